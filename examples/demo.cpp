@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+  std::puts("ostrel-demo: nothing to show yet");
+  return 0;
+}

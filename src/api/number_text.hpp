@@ -1,0 +1,28 @@
+#pragma once
+
+// Number text that ignores the process-wide locale: '.' as decimal separator, no grouping,
+// whatever locale the application installs.
+
+#include <cstddef>
+#include <string>
+
+namespace ostrel {
+namespace orva {
+
+// Appends `value` as printf's "%.*f" with `decimals` digits after the point.
+void AppendFixed(std::string& out, double value, int decimals);
+
+// Appends `value` as a default-formatted stream writes it (printf's "%.6g").
+void AppendGeneral(std::string& out, double value);
+
+// Appends `value` in decimal, with a leading '-' when negative.
+void AppendInt(std::string& out, int value);
+
+// Converts like std::stod (leading blanks, sign, hexadecimal, inf and nan accepted; trailing text
+// ignored; `pos` receives the count of characters used), but always in the C locale. Throws
+// std::invalid_argument("stod") when nothing converts, std::out_of_range("stod") on a range
+// error (overflow or underflow).
+double StodClassic(const std::string& text, std::size_t* pos = nullptr);
+
+}  // namespace orva
+}  // namespace ostrel

@@ -53,18 +53,24 @@ void AppendInt(std::string& out, int value) {
   AppendChars(out, buffer, buffer + sizeof buffer, value);
 }
 
-double StodClassic(const std::string& text, std::size_t* pos) {
-  const char* const first = text.c_str();
+DecimalConversion ConvertDecimalClassic(const char* text) {
   char* end = nullptr;
   const int saved_errno = errno;
   errno = 0;
-  const double value = strtod_l(first, &end, ClassicCLocale());
-  const bool range_error = errno == ERANGE;
+  DecimalConversion conversion;
+  conversion.value = strtod_l(text, &end, ClassicCLocale());
+  conversion.range_error = errno == ERANGE;
   errno = saved_errno;
-  if (end == first) throw std::invalid_argument("stod");
-  if (range_error) throw std::out_of_range("stod");
-  if (pos != nullptr) *pos = static_cast<std::size_t>(end - first);
-  return value;
+  conversion.used = static_cast<std::size_t>(end - text);
+  return conversion;
+}
+
+double StodClassic(const std::string& text, std::size_t* pos) {
+  const DecimalConversion conversion = ConvertDecimalClassic(text.c_str());
+  if (conversion.used == 0) throw std::invalid_argument("stod");
+  if (conversion.range_error) throw std::out_of_range("stod");
+  if (pos != nullptr) *pos = conversion.used;
+  return conversion.value;
 }
 
 }  // namespace orva

@@ -18,6 +18,17 @@ void AppendGeneral(std::string& out, double value);
 // Appends `value` in decimal, with a leading '-' when negative.
 void AppendInt(std::string& out, int value);
 
+// What strtod makes of the start of a text, read in the C locale.
+struct DecimalConversion {
+  double value = 0.0;
+  // Count of characters converted; 0 when the text does not start with a number.
+  std::size_t used = 0;
+  // The value overflowed (then it is an infinity) or underflowed.
+  bool range_error = false;
+};
+
+DecimalConversion ConvertDecimalClassic(const char* text);
+
 // Converts like std::stod (leading blanks, sign, hexadecimal, inf and nan accepted; trailing text
 // ignored; `pos` receives the count of characters used), but always in the C locale. Throws
 // std::invalid_argument("stod") when nothing converts, std::out_of_range("stod") on a range

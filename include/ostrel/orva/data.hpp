@@ -7,8 +7,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <iosfwd>
 #include <map>
-#include <ostream>
 #include <string>
 #include <unordered_map>
 #include <variant>
@@ -240,11 +240,23 @@ extern OSTREL_ORVA_API const std::string kDataServerVersion;
 /** Nominal joint stiffness (Nm/rad) per robot family: Talvo4, Talvo10, Ombrine, CorvaneL. */
 extern OSTREL_ORVA_API const std::array<std::vector<double>, 4> kNominalJointStiffness;
 
-/** Record text forms; each printer documents which stream settings it changes. */
+// Text forms of the records: "{", one "\"name\": value" line per field, "}" (no final line
+// break). Lists are written "[a, b, c]" in the stream's notation and precision at that point.
+
+/** Sets fixed notation with 1 decimal (3 for the joint limits) and leaves 1 decimal set. */
 OSTREL_ORVA_API std::ostream& operator<<(std::ostream& os, const RobotInfo& info);
+
+/** Sets fixed notation with 3 decimals and leaves it set. */
 OSTREL_ORVA_API std::ostream& operator<<(std::ostream& os, const RobotStates& states);
+
+/** Sets fixed notation with 3 decimals and leaves it set. */
 OSTREL_ORVA_API std::ostream& operator<<(std::ostream& os, const RobotActions& actions);
+
+/** Keeps the stream's notation and precision. */
 OSTREL_ORVA_API std::ostream& operator<<(std::ostream& os, const PlanInfo& plan_info);
+
+/** Keeps the stream's notation and precision; the reception time is written in local time, to
+ * the whole second, with the stream's locale. */
 OSTREL_ORVA_API std::ostream& operator<<(std::ostream& os, const RobotEvent& event);
 
 }  // namespace orva

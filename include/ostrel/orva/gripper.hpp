@@ -2,7 +2,7 @@
 
 // Gripper records. Their field names, order and types are shared with the Python bindings.
 
-#include <ostream>
+#include <iosfwd>
 #include <string>
 
 #include <ostrel/orva/export.hpp>

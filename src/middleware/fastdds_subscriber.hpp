@@ -4,6 +4,7 @@
 // reader profile. Every valid sample is taken into the caller's message object; the callback
 // runs on every n-th of them (n = filtering factor) on a DDS listener thread.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <stdexcept>
@@ -40,18 +41,18 @@ class FastDDSListener : public eprosima::fastdds::dds::DataReaderListener {
       return;
     }
     if (!info_.valid_data || !callback_) return;
-    ++sample_count_;
-    if (sample_count_ % filtering_factor_ == 0) callback_();
+    const std::uint64_t count = sample_count_.fetch_add(1, std::memory_order_relaxed) + 1;
+    if (count % filtering_factor_ == 0) callback_();
   }
 
-  std::uint64_t sample_count() const { return sample_count_; }
+  std::uint64_t sample_count() const { return sample_count_.load(std::memory_order_relaxed); }
 
  private:
   Message* message_ = nullptr;
   eprosima::fastdds::dds::SampleInfo info_;
   std::function<void()> callback_;
   std::uint32_t filtering_factor_ = 1;
-  std::uint64_t sample_count_ = 0;
+  std::atomic<std::uint64_t> sample_count_{0};  // atomic only so that tests may read it
 };
 
 template <typename TPubSubType>

@@ -1,6 +1,7 @@
 #include "messages/payload.hpp"
 
 #include <fastcdr/FastBuffer.h>
+#include <fastcdr/exceptions/BadParamException.h>
 #include <fastcdr/exceptions/Exception.h>
 
 #include <new>
@@ -18,14 +19,29 @@ void RequireBytes(Cdr& cdr, std::size_t count) {
   cdr.setState(before);
 }
 
+void ReadBools(Cdr& cdr, bool* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i) {
+    std::uint8_t byte = 0;
+    cdr >> byte;
+    if (byte > 1) {
+      throw eprosima::fastcdr::exception::BadParamException("bool byte is neither 0 nor 1");
+    }
+    values[i] = byte == 1;
+  }
+}
+
 std::string_view ReadTextChars(Cdr& cdr) {
   std::uint32_t length = 0;
   cdr >> length;
   const char* chars = cdr.getCurrentPosition();
+  if (length == 0) return {};
   RequireBytes(cdr, length);
-  cdr.jump(length);
-  const std::size_t kept = (length > 0 && chars[length - 1] == '\0') ? length - 1 : length;
-  return {chars, kept};
+  // Skip all but the last byte, then read that one through the serializer: it tracks the size
+  // of the last item read to decide on alignment, and a bare jump would leave it at 4.
+  cdr.jump(length - 1);
+  char last = 0;
+  cdr >> last;
+  return {chars, last == '\0' ? length - 1 : length};
 }
 
 }  // namespace wire

@@ -41,6 +41,10 @@ inline std::size_t Align(std::size_t position, std::size_t width) {
 // Throws the decoder's out-of-data error unless `count` bytes are left; the position is kept.
 void RequireBytes(Cdr& cdr, std::size_t count);
 
+// Reads `count` bools; a byte other than 0 or 1 is an error, as for a single bool (the
+// library's own array reader would keep the element's previous value instead).
+void ReadBools(Cdr& cdr, bool* values, std::size_t count);
+
 // Reads a text's length and characters; a final NUL among the counted bytes is not kept.
 std::string_view ReadTextChars(Cdr& cdr);
 
@@ -101,7 +105,9 @@ void Read(Cdr& cdr, T& value) {
     value = T();
     value.assign(chars.data(), kept);
   } else if constexpr (IsArray<T>::value) {
-    if constexpr (std::is_arithmetic_v<typename T::value_type>) {
+    if constexpr (std::is_same_v<typename T::value_type, bool>) {
+      ReadBools(cdr, value.data(), value.size());
+    } else if constexpr (std::is_arithmetic_v<typename T::value_type>) {
       cdr.deserializeArray(value.data(), value.size());
     } else {
       for (auto& item : value) Read(cdr, item);
@@ -113,6 +119,7 @@ void Read(Cdr& cdr, T& value) {
     // Checked before resizing, so a forged count cannot make us allocate far beyond the payload.
     RequireBytes(cdr, std::is_arithmetic_v<Item> ? std::size_t{count} * sizeof(Item) : count);
     value.resize(count);
+    static_assert(!std::is_same_v<Item, bool>, "no bool sequences on the wire");
     if constexpr (std::is_arithmetic_v<Item>) {
       if (count > 0) cdr.deserializeArray(value.data(), count);
     } else {

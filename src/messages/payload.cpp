@@ -4,6 +4,7 @@
 #include <fastcdr/exceptions/BadParamException.h>
 #include <fastcdr/exceptions/Exception.h>
 
+#include <algorithm>
 #include <new>
 
 namespace ostrel::messages {
@@ -20,13 +21,17 @@ void RequireBytes(Cdr& cdr, std::size_t count) {
 }
 
 void ReadBools(Cdr& cdr, bool* values, std::size_t count) {
-  for (std::size_t i = 0; i < count; ++i) {
-    std::uint8_t byte = 0;
-    cdr >> byte;
-    if (byte > 1) {
-      throw eprosima::fastcdr::exception::BadParamException("bool byte is neither 0 nor 1");
+  std::uint8_t bytes[32];
+  for (std::size_t done = 0; done < count;) {
+    const std::size_t chunk = std::min(count - done, sizeof(bytes));
+    cdr.deserializeArray(bytes, chunk);
+    for (std::size_t i = 0; i < chunk; ++i) {
+      if (bytes[i] > 1) {
+        throw eprosima::fastcdr::exception::BadParamException("bool byte is neither 0 nor 1");
+      }
+      values[done + i] = bytes[i] == 1;
     }
-    values[i] = byte == 1;
+    done += chunk;
   }
 }
 

@@ -1,0 +1,58 @@
+// Everything the simulated controller publishes, as plain values a test can read and set.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace ostrel::sim {
+
+// Control-mode numbers as the controller reports them in its real-time states.
+enum SimMode : std::int16_t {
+  kModeIdle = 1,
+  kModeRtJointImpedance = 3,
+  kModeNrtJointImpedance = 4,
+  kModeRtJointPosition = 5,
+  kModeNrtJointPosition = 6,
+  kModeAutoRecovery = 12,
+};
+
+struct SimState {
+  // Real-time states of the Orva server.
+  std::int16_t mode = kModeIdle;
+  bool busy = false;
+  std::uint64_t missed_cmd_count = 0;
+  double gripper_width = 0.0;
+  double gripper_force = 0.0;
+  bool gripper_moving = false;
+
+  // Basic stream data of the Bexa server. The defaults make a ready robot: safety controller
+  // NORMAL (12) and system state STOPPED_EXTERNAL_AUTO (4), e-stop released.
+  std::uint16_t system_state = 4;
+  std::int16_t safety_state = 12;
+  std::array<bool, 8> safety_inputs{};
+  std::array<bool, 18> digital_inputs{};
+  std::vector<double> q, theta, dq, dtheta, tau, tau_dot, tau_ext, tau_interact, tau_d, temperature;
+  std::array<double, 7> tcp_pose{0.5, 0.0, 0.5, 1.0, 0.0, 0.0, 0.0};
+  std::array<double, 6> tcp_vel{};
+  std::array<double, 7> flange_pose{0.5, 0.0, 0.6, 1.0, 0.0, 0.0, 0.0};
+  std::array<double, 6> ft_sensor_raw{};
+  std::array<double, 6> ext_wrench_in_tcp{};
+  std::array<double, 6> ext_wrench_in_tcp_raw{};
+
+  // Extra stream data of the Bexa server.
+  std::vector<double> q_d, dq_d;
+  std::array<double, 7> tcp_pose_d{0.5, 0.0, 0.5, 1.0, 0.0, 0.0, 0.0};
+  std::array<double, 6> tcp_vel_d{};
+  std::array<double, 6> ext_wrench_d{};
+
+  // Where the joints are heading: q follows it with a first-order lag. Joint-position motion
+  // commands set it; a mode switch makes the robot hold where it is.
+  std::vector<double> q_target;
+
+  // The eight texts of the data server's plan-info reply.
+  std::vector<std::string> plan_info{"", "", "", "", "", "", "100", "0"};
+};
+
+}  // namespace ostrel::sim

@@ -1,0 +1,56 @@
+#include "scheduler/user_task.hpp"
+
+#include <stdexcept>
+#include <utility>
+
+#include "middleware/logger.hpp"
+
+namespace ostrel::scheduler {
+
+namespace {
+// Holds an abandoned task until its thread exits, so that its state is freed only after the
+// thread body has returned.
+thread_local std::shared_ptr<UserTask> abandoned_task;
+}  // namespace
+
+UserTask::UserTask(std::function<void()>&& task, const TaskSpec& spec)
+    : PosixThread(spec.name, spec.config), task_(std::move(task)) {
+  SchedulerResult created = Create([this] { Run(); });
+  if (!created.ok) throw std::runtime_error(created.message);
+}
+
+UserTask::~UserTask() {
+  stop_requested_.store(true);
+  semaphore_.Release();
+  const SchedulerResult joined = Join();
+  if (!joined.ok) middleware2::Logger::LogErrorFormat("{}", joined.message);
+}
+
+void UserTask::Abandon(std::shared_ptr<UserTask> task) {
+  UserTask& self = *task;
+  self.stop_requested_.store(true);
+  const SchedulerResult detached = self.Detach();
+  if (!detached.ok) middleware2::Logger::LogErrorFormat("{}", detached.message);
+  self.abandoned_self_ = std::move(task);
+}
+
+void UserTask::Run() {
+  running_.store(true);
+  if (!stop_requested_.load()) {
+    try {
+      for (;;) {
+        semaphore_.Acquire();
+        if (stop_requested_.load()) break;
+        if (!task_) break;  // an empty function ends the task like one that throws
+        task_();
+        if (stop_requested_.load()) break;
+      }
+    } catch (...) {
+      // A throwing task ends silently; the other tasks and the timer go on.
+    }
+  }
+  running_.store(false);
+  if (abandoned_self_) abandoned_task = std::move(abandoned_self_);
+}
+
+}  // namespace ostrel::scheduler

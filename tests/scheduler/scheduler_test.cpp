@@ -1,0 +1,260 @@
+#include <ostrel/orva/scheduler.hpp>
+
+#include <sched.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "scheduler_test_support.hpp"
+
+namespace ostrel::orva {
+namespace {
+
+using scheduler::testing::Counters;
+using scheduler::testing::Eventually;
+using scheduler::testing::LogLinesSince;
+using scheduler::testing::LogSize;
+using scheduler::testing::RunInChild;
+
+constexpr int kError = 3;
+const std::string kAdd = "[ostrel::orva::Scheduler::AddTask] ";
+
+enum class Kind { kLogic, kInvalid, kRuntime };
+
+struct Refusal {
+  const char* label;
+  bool started;
+  std::string name;
+  int interval_ms;
+  int priority;
+  int cpu;
+  Kind kind;
+  std::string text;
+  bool function_kept;
+};
+
+// Runs AddTask and reports the exception kind and text, "" when nothing was thrown.
+std::string AddAndCatch(Scheduler& scheduler, std::function<void()>& task, const Refusal& c,
+                        Kind& kind) {
+  try {
+    scheduler.AddTask(std::move(task), c.name, c.interval_ms, c.priority, c.cpu);
+  } catch (const std::invalid_argument& e) {
+    kind = Kind::kInvalid;
+    return e.what();
+  } catch (const std::logic_error& e) {
+    kind = Kind::kLogic;
+    return e.what();
+  } catch (const std::runtime_error& e) {
+    kind = Kind::kRuntime;
+    return e.what();
+  }
+  return "";
+}
+
+TEST(SchedulerTest, AddTaskRefusalsInCheckOrderWithExactTexts) {
+  Scheduler scheduler;
+  ASSERT_EQ(scheduler.min_priority(), sched_get_priority_min(SCHED_FIFO));
+  ASSERT_EQ(scheduler.max_priority(), sched_get_priority_max(SCHED_FIFO) - 1);
+  const int max = scheduler.max_priority();
+  scheduler.AddTask([] {}, "arm", 1, 0, -1);
+
+  // "–" is U+2013, three bytes in UTF-8.
+  const std::string priority = kAdd + "Priority must be [1\xE2\x80\x93" + std::to_string(max) +
+                               "] for real-time scheduling, or [0] for non-real-time scheduling";
+  const std::string interval = kAdd + "Interval cannot be smaller than [1 ms]";
+  const std::string below = kAdd + "CPU affinity cannot be smaller than [-1]";
+  const std::string reserved = kAdd + "CPU affinity cannot be set to 0 or 1";
+  const Refusal cases[] = {
+      {"started beats all", true, "arm", 0, -5, 0, Kind::kLogic, kAdd + "Scheduler already started",
+       true},
+      {"timer priority", false, "x", 1, max + 1, -1, Kind::kInvalid, priority, true},
+      {"negative priority", false, "x", 1, -1, -1, Kind::kInvalid, priority, true},
+      {"priority beats interval", false, "x", 0, 200, -2, Kind::kInvalid, priority, true},
+      {"zero interval", false, "x", 0, 0, -1, Kind::kInvalid, interval, true},
+      {"interval beats cpu", false, "x", -4, 0, 0, Kind::kInvalid, interval, true},
+      {"cpu below -1", false, "x", 1, 0, -2, Kind::kInvalid, below, true},
+      {"cpu 0", false, "x", 1, 0, 0, Kind::kInvalid, reserved, true},
+      {"cpu 1 beats name", false, "arm", 1, 0, 1, Kind::kInvalid, reserved, true},
+      {"same name", false, "arm", 5, 0, -1, Kind::kInvalid,
+       kAdd + "Task with the same name [arm] already exists", true},
+      {"missing cpu", false, "wrist", 1, 0, 1024, Kind::kRuntime,
+       kAdd + "Failed to add task: [ostrel::scheduler::PeriodicScheduler::AddTask] failed to "
+              "start task [wrist]: [ostrel::scheduler::PosixThread::SetCpuAffinity] "
+              "pthread_setaffinity_np failed with error 22",
+       false},
+  };
+  for (const Refusal& c : cases) {
+    SCOPED_TRACE(c.label);
+    if (c.started) scheduler.Start();
+    std::function<void()> task = [] {};
+    Kind kind{};
+    EXPECT_EQ(AddAndCatch(scheduler, task, c, kind), c.text);
+    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(static_cast<bool>(task), c.function_kept);
+    EXPECT_EQ(scheduler.num_tasks(), 1u);
+    if (c.started) scheduler.Stop();
+  }
+}
+
+TEST(SchedulerTest, AcceptsTheBoundaryValuesAndCountsOnlyAddedTasks) {
+  Scheduler scheduler;
+  scheduler.AddTask([] {}, "", 1, 0, -1);  // an empty name is a name
+  scheduler.AddTask([] {}, "Arm", 1, scheduler.min_priority(), -1);
+  scheduler.AddTask([] {}, "arm", 1000, scheduler.max_priority(), -1);
+  if (sysconf(_SC_NPROCESSORS_ONLN) > 2) scheduler.AddTask([] {}, "pinned", 3, 0, 2);
+  EXPECT_THROW(scheduler.AddTask([] {}, "arm", 1, 0, -1), std::invalid_argument);
+  EXPECT_EQ(scheduler.num_tasks(), sysconf(_SC_NPROCESSORS_ONLN) > 2 ? 4u : 3u);
+}
+
+TEST(SchedulerTest, StopNeedsAStartAndStartMayRepeat) {
+  Scheduler scheduler;
+  const std::string not_started = "[ostrel::orva::Scheduler::Stop] Tasks not started";
+  auto stop_text = [&scheduler]() -> std::string {
+    try {
+      scheduler.Stop();
+    } catch (const std::logic_error& e) {
+      return e.what();
+    }
+    return "";
+  };
+  EXPECT_EQ(stop_text(), not_started);
+  scheduler.Start();
+  scheduler.Start();
+  EXPECT_EQ(stop_text(), "");
+  EXPECT_EQ(stop_text(), not_started);
+}
+
+std::int64_t NowNs() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
+}
+
+// The one real-clock run: loose bounds on counts and the median period only.
+TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
+  Scheduler scheduler;
+  Counters calls(2);
+  std::mutex mutex;
+  std::vector<std::int64_t> starts;
+  starts.reserve(4096);
+  scheduler.AddTask(
+      [&] {
+        {
+          std::lock_guard<std::mutex> lock(mutex);
+          starts.push_back(NowNs());
+        }
+        calls.Bump(0);
+      },
+      "fast", 1, scheduler.max_priority(), -1);
+  scheduler.AddTask(calls.Counter(1), "slow", 5, 0, -1);
+  scheduler.Start();
+  ASSERT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[1] >= 60; }));
+  scheduler.Stop();
+
+  const std::vector<int> counts = calls.Get();
+  EXPECT_GE(counts[0], 4 * 60);  // five times as many releases, minus a generous margin
+  EXPECT_LE(counts[0], 7 * 61);
+
+  std::vector<std::int64_t> periods;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    for (size_t i = 1; i < starts.size(); ++i) periods.push_back(starts[i] - starts[i - 1]);
+  }
+  ASSERT_FALSE(periods.empty());
+  std::nth_element(periods.begin(), periods.begin() + periods.size() / 2, periods.end());
+  const std::int64_t median = periods[periods.size() / 2];
+  EXPECT_GT(median, 500'000);
+  EXPECT_LT(median, 2'000'000);
+}
+
+TEST(SchedulerTest, TaskAddedAfterStopRunsAfterTheNextStart) {
+  Scheduler scheduler;
+  Counters calls(2);
+  scheduler.AddTask(calls.Counter(0), "first", 1, 0, -1);
+  scheduler.Start();
+  ASSERT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[0] >= 3; }));
+  scheduler.Stop();
+  scheduler.AddTask(calls.Counter(1), "second", 2, 0, -1);
+  usleep(20'000);
+  EXPECT_EQ(calls.Get(1), 0);
+  scheduler.Start();
+  EXPECT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[1] >= 3; }));
+  EXPECT_EQ(scheduler.num_tasks(), 2u);
+}
+
+TEST(SchedulerTest, DestroyingAStartedSchedulerWaitsForRunningFunctions) {
+  std::atomic<int> entered{0};
+  std::atomic<int> finished{0};
+  {
+    Scheduler scheduler;
+    for (const char* name : {"one", "two"}) {
+      scheduler.AddTask(
+          [&] {
+            ++entered;
+            usleep(30'000);
+            ++finished;
+          },
+          name, 1, 0, -1);
+    }
+    scheduler.Start();
+    ASSERT_TRUE(Eventually([&] { return entered.load() >= 2; }));
+  }
+  EXPECT_EQ(finished.load(), entered.load());
+}
+
+// A task that destroys its own scheduler: the other tasks and the timer stop, an ERROR line
+// tells why, and the destroying task returns normally from its function.
+TEST(SchedulerTest, SchedulerDestroyedByItsOwnTaskStopsTheOthers) {
+  Counters calls(2);
+  std::atomic<bool> returned{false};
+  auto scheduler = std::make_unique<Scheduler>();
+  Scheduler* raw = scheduler.get();
+  const size_t log_before = LogSize();
+  raw->AddTask(calls.Counter(0), "other", 1, 0, -1);
+  raw->AddTask(
+      [&] {
+        if (calls.Get(1) == 0) {
+          calls.Bump(1);
+          scheduler.reset();
+          returned = true;
+        }
+      },
+      "suicide", 3, 0, -1);
+  raw->Start();
+  ASSERT_TRUE(Eventually([&] { return returned.load(); }));
+  const int other_calls = calls.Get(0);
+  usleep(20'000);
+  EXPECT_EQ(calls.Get(0), other_calls);
+  EXPECT_EQ(LogLinesSince(log_before, kError),
+            std::vector<std::string>{
+                "[ostrel::scheduler::PeriodicScheduler::~PeriodicScheduler] task [suicide] "
+                "destroyed its own scheduler; its thread is left to end when the task returns"});
+}
+
+TEST(SchedulerTest, ConstructionWithoutTheRightToSchedFifoFails) {
+  const std::string out = RunInChild([] {
+    if (!scheduler::testing::ForbidRealTime()) return std::string("setup");
+    try {
+      Scheduler scheduler;
+    } catch (const std::runtime_error& e) {
+      return std::string(e.what());
+    }
+    return std::string("constructed");
+  });
+  EXPECT_EQ(out,
+            "[ostrel::orva::Scheduler] Failed to initialize scheduler: "
+            "[ostrel::scheduler::PosixThread::SetPriority] pthread_setschedparam failed with error "
+            "1 (root privilege is required for SCHED_FIFO)");
+}
+
+}  // namespace
+}  // namespace ostrel::orva

@@ -1,0 +1,164 @@
+#pragma once
+
+// Helpers of the scheduler tests: a forked child with fewer privileges, waiting on counters
+// bumped by task threads, and the process's log lines.
+
+#include <linux/capability.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <initializer_list>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "middleware/logger.hpp"
+
+namespace ostrel::scheduler::testing {
+
+// Inside a forked child: removes capabilities from the effective, permitted and inheritable sets.
+inline bool DropCapabilities(std::initializer_list<int> capabilities) {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct data[2]{};
+  if (syscall(SYS_capget, &header, data) != 0) return false;
+  for (const int cap : capabilities) {
+    const unsigned bit = 1u << (cap % 32);
+    data[cap / 32].effective &= ~bit;
+    data[cap / 32].permitted &= ~bit;
+    data[cap / 32].inheritable &= ~bit;
+  }
+  return syscall(SYS_capset, &header, data) == 0;
+}
+
+inline bool LowerLimit(int resource, rlim_t value) {
+  const rlimit limit{value, value};
+  return setrlimit(resource, &limit) == 0;
+}
+
+// A process that may not use SCHED_FIFO: without CAP_SYS_NICE and with no real-time allowance.
+inline bool ForbidRealTime() {
+  return LowerLimit(RLIMIT_RTPRIO, 0) && DropCapabilities({CAP_SYS_NICE});
+}
+
+// A process whose mlockall is refused.
+inline bool ForbidMemoryLock() {
+  return LowerLimit(RLIMIT_MEMLOCK, 0) && DropCapabilities({CAP_IPC_LOCK});
+}
+
+// Runs `body` in a forked child and returns the text it produced; the child's exit is checked.
+inline std::string RunInChild(const std::function<std::string()>& body) {
+  int pipe_fds[2];
+  if (pipe(pipe_fds) != 0) {
+    ADD_FAILURE() << "pipe failed";
+    return {};
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(pipe_fds[0]);
+    const std::string out = body();
+    size_t written = 0;
+    while (written < out.size()) {
+      const ssize_t n = write(pipe_fds[1], out.data() + written, out.size() - written);
+      if (n <= 0) _exit(2);
+      written += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(pipe_fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t n = 0;
+  while ((n = read(pipe_fds[0], buffer, sizeof(buffer))) > 0) out.append(buffer, buffer + n);
+  close(pipe_fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return out;
+}
+
+// Texts of the log lines kept since `from` (an earlier size of the history) at a level.
+inline std::vector<std::string> LogLinesSince(size_t from, int level) {
+  std::vector<std::string> lines;
+  const auto history = middleware2::Logger::Instance().History();
+  for (size_t i = from; i < history.size(); ++i) {
+    if (history[i].level == level) lines.push_back(history[i].text);
+  }
+  return lines;
+}
+
+inline size_t LogSize() { return middleware2::Logger::Instance().History().size(); }
+
+// Call counters bumped by task functions, with a wait for a condition on them.
+class Counters {
+ public:
+  explicit Counters(size_t n) : counts_(n, 0) {}
+
+  void Bump(size_t i) {
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      ++counts_[i];
+    }
+    changed_.notify_all();
+  }
+  std::function<void()> Counter(size_t i) {
+    return [this, i] { Bump(i); };
+  }
+
+  std::vector<int> Get() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return counts_;
+  }
+  int Get(size_t i) const { return Get()[i]; }
+
+  // Generous: the wait bounds a hang, it does not measure anything.
+  bool WaitUntil(const std::function<bool(const std::vector<int>&)>& done) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] { return done(counts_); });
+  }
+  bool WaitFor(const std::vector<int>& expected) {
+    return WaitUntil([&](const std::vector<int>& counts) { return counts == expected; });
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<int> counts_;
+};
+
+// Polls a condition that no counter reports (for example a thread having ended).
+inline bool Eventually(const std::function<bool()>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    usleep(1000);
+  }
+  return true;
+}
+
+}  // namespace ostrel::scheduler::testing
+
+#include <fstream>
+
+namespace ostrel::scheduler::testing {
+
+inline int ThreadCount() {
+  std::ifstream status("/proc/self/status");
+  std::string key;
+  while (status >> key) {
+    if (key == "Threads:") {
+      int count = 0;
+      status >> count;
+      return count;
+    }
+  }
+  return -1;
+}
+
+}  // namespace ostrel::scheduler::testing

@@ -52,9 +52,8 @@ TEST(PeriodicSchedulerTest, ZeroPeriodIsRefusedBeforeAnyThreadStarts) {
 }
 
 TEST(PeriodicSchedulerTest, RefusedTasksLeaveTheTableAndThreadsUnchanged) {
-  PeriodicScheduler scheduler(2, kPlain);
-  Add(
-      scheduler, [] {}, "arm", 2);
+  PeriodicScheduler scheduler(1, kPlain);
+  Add(scheduler, std::function<void()>([] {}), "arm", 1);
   const std::string add = "[ostrel::scheduler::PeriodicScheduler::AddTask] ";
   struct Case {
     std::string name;
@@ -64,12 +63,12 @@ TEST(PeriodicSchedulerTest, RefusedTasksLeaveTheTableAndThreadsUnchanged) {
     bool function_kept;  // refused before the task was built
   };
   const Case cases[] = {
-      {"short", 1, -1, add + "task period should be greater than the scheduler period [2 ms]",
+      {"short", 0, -1, add + "task period should be greater than the scheduler period [1 ms]",
        true},
-      {"arm", 2, -1, add + "a task named [arm] already exists", true},
+      {"arm", 1, -1, add + "a task named [arm] already exists", true},
       {"long", 4294967295u, -1,
        add + "task period should be at most 2147483647 scheduler periods [4294967295 ms]", true},
-      {"pinned", 2, 1024,
+      {"pinned", 1, 1024,
        add + "failed to start task [pinned]: [ostrel::scheduler::PosixThread::SetCpuAffinity] "
              "pthread_setaffinity_np failed with error 22",
        false},

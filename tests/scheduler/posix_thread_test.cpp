@@ -155,6 +155,9 @@ TEST(PosixThreadTest, UnprivilegedSetupFailsAtThePriorityStepAndNeverRunsTheBody
 }
 
 TEST(PosixThreadTest, RefusedMemoryLockWarnsOnceAndTheThreadStillRuns) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer runtime replaces mlockall";
+#endif
   const std::string out = RunInChild([] {
     if (!testing::ForbidMemoryLock()) return std::string("setup");
     const int refused = mlockall(MCL_CURRENT | MCL_FUTURE) == -1 ? errno : 0;
@@ -170,7 +173,7 @@ TEST(PosixThreadTest, RefusedMemoryLockWarnsOnceAndTheThreadStillRuns) {
   });
   const std::string errno_text = out.substr(3, out.find('|', 3) - 3);
   EXPECT_NE(errno_text, "0");
-  EXPECT_EQ(out, "11|" + errno_text + "|" +
+  EXPECT_EQ(out, "11|" + errno_text +
                      "|[ostrel::scheduler::PosixThread::LockStack] mlockall failed with errno " +
                      errno_text +
                      ", continuing without locked memory (real-time timing may be degraded)");

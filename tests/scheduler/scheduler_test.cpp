@@ -141,11 +141,11 @@ std::int64_t NowNs() {
 
 // The one real-clock run: loose bounds on counts and the median period only.
 TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
-  Scheduler scheduler;
-  Counters calls(2);
+  Counters calls(2);  // declared first: task threads use it until the scheduler is gone
   std::mutex mutex;
   std::vector<std::int64_t> starts;
   starts.reserve(4096);
+  Scheduler scheduler;
   scheduler.AddTask(
       [&] {
         {
@@ -177,8 +177,8 @@ TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
 }
 
 TEST(SchedulerTest, TaskAddedAfterStopRunsAfterTheNextStart) {
-  Scheduler scheduler;
   Counters calls(2);
+  Scheduler scheduler;
   scheduler.AddTask(calls.Counter(0), "first", 1, 0, -1);
   scheduler.Start();
   ASSERT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[0] >= 3; }));
@@ -215,6 +215,7 @@ TEST(SchedulerTest, DestroyingAStartedSchedulerWaitsForRunningFunctions) {
 // tells why, and the destroying task returns normally from its function.
 TEST(SchedulerTest, SchedulerDestroyedByItsOwnTaskStopsTheOthers) {
   Counters calls(2);
+  std::atomic<bool> start_returned{false};
   std::atomic<bool> returned{false};
   auto scheduler = std::make_unique<Scheduler>();
   Scheduler* raw = scheduler.get();
@@ -222,14 +223,15 @@ TEST(SchedulerTest, SchedulerDestroyedByItsOwnTaskStopsTheOthers) {
   raw->AddTask(calls.Counter(0), "other", 1, 0, -1);
   raw->AddTask(
       [&] {
-        if (calls.Get(1) == 0) {
-          calls.Bump(1);
-          scheduler.reset();
-          returned = true;
-        }
+        // The destructor must not overlap Start, which may still be returning.
+        if (!start_returned.load() || calls.Get(1) != 0) return;
+        calls.Bump(1);
+        scheduler.reset();
+        returned = true;
       },
       "suicide", 3, 0, -1);
   raw->Start();
+  start_returned = true;
   ASSERT_TRUE(Eventually([&] { return returned.load(); }));
   const int other_calls = calls.Get(0);
   usleep(20'000);

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <ostrel/orva/data.hpp>
 #include <ostrel/orva/export.hpp>
 
 namespace ostrel {
@@ -25,9 +27,17 @@ class OSTREL_ORVA_API Robot {
   Robot(const Robot&) = delete;
   Robot& operator=(const Robot&) = delete;
 
+  // The getters never test the connection: they return the latest samples received.
   bool connected() const;
   bool lite() const;
+  RobotInfo info() const;
+  Mode mode() const;
+  RobotStates states() const;
+  RobotActions actions() const;
+  // Every |dtheta| is at most 0.017 rad/s (or there is none).
   bool stopped() const;
+  OperationalStatus operational_status() const;
+  // READY or IN_REDUCED_STATE.
   bool operational() const;
   bool busy() const;
   bool fault() const;
@@ -36,7 +46,13 @@ class OSTREL_ORVA_API Robot {
   bool estop_released() const;
   bool enabling_button_pressed() const;
   bool reached_timeliness_failure_limit() const;
+  std::vector<RobotEvent> event_log() const;
+  std::array<bool, 18> digital_inputs() const;
+  // Only in NRT_PLAN_EXECUTION; asks the data server.
+  PlanInfo plan_info() const;
 
+  // Share of late real-time commands per second (percent, 0 to 100) above which
+  // reached_timeliness_failure_limit() turns true. Default 2.
   void SetTimelinessFailureLimit(double percentage);
 
   class Impl;

@@ -1,0 +1,96 @@
+#include "client/motion_commands_pub.hpp"
+
+#include "api/topic_prefixes.hpp"
+#include "middleware/creation_pause.hpp"
+#include "middleware/logger.hpp"
+#include "middleware/nodes.hpp"
+
+namespace ostrel {
+namespace orva_impl {
+
+using middleware2::Logger;
+
+namespace {
+
+void FitToDoF(std::vector<float>& values, std::uint64_t dof) {
+  // A sequence of another length carries nothing usable: all of it becomes zeros.
+  if (values.size() != dof) values.assign(dof, 0.0F);
+}
+
+}  // namespace
+
+RpcResult MotionCommandsPub::Init(middleware2::RealtimeUdpNode& node, const std::string& suffix) {
+  const std::string topic = orva::kMotionCommandsTopicPrefix + suffix;
+  Logger::LogDebugFormat("[ostrel::orva::Robot] Creating publisher on topic: {}", topic);
+  auto publisher = std::make_shared<Publisher>(node.participant(), topic);
+  publisher->InitRealtime(true);
+  middleware2::PauseAfterCreation();
+  publisher_ = std::move(publisher);
+  return Succeeded();
+}
+
+void MotionCommandsPub::SetDoF(std::uint64_t dof) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  dof_ = dof;
+}
+
+void MotionCommandsPub::Reset() {
+  std::lock_guard<std::mutex> lock(mutex_);
+  message_ = Message();
+  seq_num_ = 0;
+}
+
+RpcResult MotionCommandsPub::SendJointCommand(std::int32_t mode, const JointCommand& command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  message_.joint_cmd() = command;
+  message_.cart_cmd() = CartesianCommand();
+  message_.cart_cmds().clear();
+  message_.waypoint_joint_positions().clear();
+  Stamp(mode);
+  return Publish();
+}
+
+RpcResult MotionCommandsPub::SendCartesianCommand(std::int32_t mode,
+                                                  const CartesianCommand& command) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  message_.cart_cmd() = command;
+  message_.joint_cmd() = JointCommand();
+  message_.cart_cmds().clear();
+  message_.waypoint_joint_positions().clear();
+  Stamp(mode);
+  return Publish();
+}
+
+RpcResult MotionCommandsPub::SendMultiCartesianCommand(
+    std::int32_t mode, const std::vector<CartesianCommand>& commands,
+    const std::vector<std::vector<float>>& joint_positions) {
+  std::lock_guard<std::mutex> lock(mutex_);
+  message_.cart_cmds() = commands;
+  message_.waypoint_joint_positions() = joint_positions;
+  message_.joint_cmd() = JointCommand();
+  message_.cart_cmd() = CartesianCommand();
+  Stamp(mode);
+  return Publish();
+}
+
+void MotionCommandsPub::Stamp(std::int32_t mode) {
+  message_.seq_num(++seq_num_);
+  message_.mode(static_cast<std::uint32_t>(mode));
+  auto& joint = message_.joint_cmd();
+  FitToDoF(joint.torques(), dof_);
+  FitToDoF(joint.positions(), dof_);
+  FitToDoF(joint.velocities(), dof_);
+  FitToDoF(joint.accelerations(), dof_);
+  FitToDoF(joint.max_vel(), dof_);
+  FitToDoF(joint.max_acc(), dof_);
+}
+
+RpcResult MotionCommandsPub::Publish() {
+  if (publisher_ && publisher_->Publish(message_)) return Succeeded();
+  const char* const text = "[ostrel::orva::Robot] Failed to publish motion commands message";
+  Logger::LogError(text);
+  return Failed(text);
+}
+
+}  // namespace orva_impl
+}  // namespace ostrel

@@ -39,7 +39,7 @@ std::string_view ReadTextChars(Cdr& cdr) {
   std::uint32_t length = 0;
   cdr >> length;
   const char* chars = cdr.getCurrentPosition();
-  if (length == 0) return {};
+  if (length == 0) return {chars, 0};
   RequireBytes(cdr, length);
   // Skip all but the last byte, then read that one through the serializer: it tracks the size
   // of the last item read to decide on alignment, and a bare jump would leave it at 4.

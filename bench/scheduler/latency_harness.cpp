@@ -1,0 +1,213 @@
+// Latency of the scheduler's release path: a 1 ms task at the highest task priority, released
+// by a timer thread configured like the public Scheduler's (1 ms, highest SCHED_FIFO priority,
+// CPU 1), driving the periodic core's own Tick. Prints timer lateness, release-to-run latency,
+// deadline-to-run latency and period error, and, given a cyclictest histogram recorded with the
+// same priority and period, the overhead over cyclictest. Run it through latency.sh.
+//
+// usage: scheduler_latency_harness [--seconds N] [--task-cpu N] [--cyclictest-hist FILE]
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "scheduler/periodic_scheduler.hpp"
+#include "scheduler/sleep_until.hpp"
+#include "scheduler/timer.hpp"
+
+namespace {
+
+using ostrel::scheduler::MonotonicNowNs;
+using ostrel::scheduler::PeriodicScheduler;
+using ostrel::scheduler::Timer;
+using ostrel::scheduler::UserTask;
+
+constexpr std::int64_t kPeriodNs = 1'000'000;
+const double kQuantiles[] = {0.50, 0.99, 0.999};
+
+struct Figures {
+  double p50, p99, p999, max;  // microseconds
+};
+
+// Nearest-rank quantiles of nanosecond samples, in microseconds.
+Figures Summarise(std::vector<std::int64_t> samples) {
+  std::sort(samples.begin(), samples.end());
+  auto at = [&](double q) {
+    const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(samples.size())));
+    return static_cast<double>(samples[std::max<size_t>(rank, 1) - 1]) / 1000.0;
+  };
+  return {at(kQuantiles[0]), at(kQuantiles[1]), at(kQuantiles[2]),
+          static_cast<double>(samples.back()) / 1000.0};
+}
+
+void PrintRow(const char* label, const Figures& f) {
+  std::printf("%-34s %9.1f %9.1f %9.1f %9.1f\n", label, f.p50, f.p99, f.p999, f.max);
+}
+
+// cyclictest -h histogram: rows "latency_us count" per thread (one thread here); the exact
+// maximum comes from its "# Max Latencies:" line.
+bool ReadCyclictest(const std::string& path, Figures& out, long& samples) {
+  std::ifstream in(path);
+  if (!in) return false;
+  std::vector<std::pair<long, long>> buckets;
+  long max = -1;
+  samples = 0;
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("# Max Latencies:", 0) == 0) {
+      max = std::strtol(line.c_str() + std::strlen("# Max Latencies:"), nullptr, 10);
+      continue;
+    }
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream row(line);
+    long latency = 0;
+    long count = 0;
+    if (row >> latency >> count && count > 0) {
+      buckets.emplace_back(latency, count);
+      samples += count;
+    }
+  }
+  if (samples == 0) return false;
+  auto at = [&](double q) {
+    const auto rank = static_cast<long>(std::ceil(q * static_cast<double>(samples)));
+    long seen = 0;
+    for (const auto& [latency, count] : buckets) {
+      seen += count;
+      if (seen >= rank) return static_cast<double>(latency);
+    }
+    return static_cast<double>(buckets.back().first);
+  };
+  out = {at(kQuantiles[0]), at(kQuantiles[1]), at(kQuantiles[2]),
+         static_cast<double>(max >= 0 ? max : buckets.back().first)};
+  return true;
+}
+
+// Keeps the CPUs out of deep idle states while the harness runs, as cyclictest does by default;
+// returns the descriptor to hold open, or -1.
+int HoldZeroDmaLatency() {
+  const int fd = open("/dev/cpu_dma_latency", O_WRONLY);
+  const std::int32_t zero = 0;
+  if (fd >= 0 && write(fd, &zero, sizeof(zero)) != static_cast<ssize_t>(sizeof(zero))) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int seconds = 30;
+  int task_cpu = 2;
+  std::string histogram;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string flag = argv[i];
+    if (flag == "--seconds") {
+      seconds = std::atoi(argv[i + 1]);
+    } else if (flag == "--task-cpu") {
+      task_cpu = std::atoi(argv[i + 1]);
+    } else if (flag == "--cyclictest-hist") {
+      histogram = argv[i + 1];
+    } else {
+      std::fprintf(stderr, "unknown option %s\n", argv[i]);
+      return 2;
+    }
+  }
+
+  const size_t capacity = static_cast<size_t>(seconds) * 1000 + 1000;
+  std::vector<std::int64_t> deadline(capacity), wake(capacity), release(capacity), run(capacity);
+  size_t ticks = 0;  // timer thread only
+  std::atomic<size_t> runs{0};
+  const int timer_priority = sched_get_priority_max(SCHED_FIFO);
+  const int task_priority = timer_priority - 1;
+
+  // The core's own timer idles at a long period; the harness's timer drives its Tick.
+  PeriodicScheduler core(1000, {0, -1});
+  std::shared_ptr<UserTask> task;
+  const auto added = core.AddTask(
+      [&] {
+        const size_t k = runs.load(std::memory_order_relaxed);
+        if (k < capacity) run[k] = MonotonicNowNs();
+        runs.store(k + 1, std::memory_order_release);
+      },
+      "latency", 1000, task_priority, task_cpu, task);
+  if (!added.ok) {
+    std::fprintf(stderr, "%s\n", added.message.c_str());
+    return 1;
+  }
+  std::unique_ptr<Timer> timer;
+  try {
+    timer = std::make_unique<Timer>("Timer", ostrel::scheduler::ThreadConfig{timer_priority, 1}, 1,
+                                    [&] {
+                                      if (ticks >= capacity) return;
+                                      wake[ticks] = MonotonicNowNs();
+                                      deadline[ticks] = timer->next_wakeup();
+                                      release[ticks] = MonotonicNowNs();
+                                      ++ticks;
+                                      core.Tick();
+                                    });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "%s\n", e.what());
+    return 1;
+  }
+
+  const int dma_latency = HoldZeroDmaLatency();
+  timer->EnableTicking();
+  ostrel::scheduler::SleepUntil(MonotonicNowNs() +
+                                static_cast<std::int64_t>(seconds) * 1'000'000'000);
+  timer->DisableTicking();
+  const size_t released = ticks;
+  while (runs.load(std::memory_order_acquire) < released) usleep(1000);
+  timer.reset();
+  if (dma_latency >= 0) close(dma_latency);
+
+  const size_t n = std::min(released, capacity);
+  std::vector<std::int64_t> lateness, to_run, end_to_end, period_error;
+  for (size_t k = 0; k < n; ++k) {
+    lateness.push_back(wake[k] - deadline[k]);
+    to_run.push_back(run[k] - release[k]);
+    end_to_end.push_back(run[k] - deadline[k]);
+    if (k > 0) period_error.push_back(std::llabs(run[k] - run[k - 1] - kPeriodNs));
+  }
+  if (n < 2) {
+    std::fprintf(stderr, "too few samples\n");
+    return 1;
+  }
+
+  std::printf(
+      "scheduler: %zu releases of a 1 ms task at SCHED_FIFO %d on CPU %d; timer at "
+      "SCHED_FIFO %d on CPU 1; /dev/cpu_dma_latency %s\n",
+      n, task_priority, task_cpu, timer_priority, dma_latency >= 0 ? "held at 0" : "not set");
+  std::printf("%-34s %9s %9s %9s %9s   (microseconds)\n", "", "p50", "p99", "p99.9", "max");
+  const Figures e2e = Summarise(end_to_end);
+  PrintRow("timer lateness (deadline to wake)", Summarise(lateness));
+  PrintRow("release to run", Summarise(to_run));
+  PrintRow("deadline to run", e2e);
+  PrintRow("period error |run gap - 1 ms|", Summarise(period_error));
+
+  if (!histogram.empty()) {
+    Figures cyclic{};
+    long samples = 0;
+    if (!ReadCyclictest(histogram, cyclic, samples)) {
+      std::fprintf(stderr, "cannot read cyclictest histogram %s\n", histogram.c_str());
+      return 1;
+    }
+    std::printf("cyclictest: %ld samples (1 us buckets)\n", samples);
+    PrintRow("cyclictest latency", cyclic);
+    std::printf(
+        "scheduler overhead over cyclictest (deadline to run minus cyclictest): "
+        "p50 %.1f us, p99 %.1f us\n",
+        e2e.p50 - cyclic.p50, e2e.p99 - cyclic.p99);
+  }
+  return 0;
+}

@@ -256,6 +256,7 @@ TEST_F(SimRobotTest, StreamsCarryTheScriptedState) {
     s.tcp_pose = {0.1, 0.2, 0.3, 0.0, 1.0, 0.0, 0.0};
     s.ext_wrench_in_tcp = {1, 2, 3, 4, 5, 6};
     s.tcp_pose_d = {0.4, 0.5, 0.6, 1.0, 0.0, 0.0, 0.0};
+    s.stamp = {{7, 8}};
   });
   ASSERT_TRUE(Eventually([] {
     return client_->realtime_states.get().flags().missed_cmd_count() == 42 &&
@@ -280,7 +281,8 @@ TEST_F(SimRobotTest, StreamsCarryTheScriptedState) {
   EXPECT_EQ(basic.joint_states().temperature().size(), 7u);
   EXPECT_FLOAT_EQ(basic.cartesian_states().tcp_pose()[4], 1.0f);
   EXPECT_FLOAT_EQ(basic.cartesian_states().ext_wrench_in_tcp()[5], 6.0f);
-  EXPECT_GT(basic.stamp().sec(), 0);
+  EXPECT_EQ(basic.stamp().sec(), 7);
+  EXPECT_EQ(basic.stamp().nanosec(), 8);
 }
 
 TEST_F(SimRobotTest, PausedStreamsFallSilentAndResume) {

@@ -31,7 +31,7 @@ void FillRealtimeStates(const SimState& state, orva_msgs::msg::RealtimeStates& m
   gripper.is_moving(state.gripper_moving);
 }
 
-void FillBasicStreamData(const SimState& state, std::chrono::system_clock::time_point stamp,
+void FillBasicStreamData(const SimState& state, std::chrono::system_clock::time_point now,
                          ostrel_bexa_msgs::msg::AllBasicStreamData& msg) {
   auto& status = msg.status();
   status.system_state(state.system_state);
@@ -59,7 +59,12 @@ void FillBasicStreamData(const SimState& state, std::chrono::system_clock::time_
   CopyArray(state.ext_wrench_in_tcp, cart.ext_wrench_in_tcp());
   CopyArray(state.ext_wrench_in_tcp_raw, cart.ext_wrench_in_tcp_raw());
 
-  const auto since_epoch = stamp.time_since_epoch();
+  if (state.stamp) {
+    msg.stamp().sec((*state.stamp)[0]);
+    msg.stamp().nanosec((*state.stamp)[1]);
+    return;
+  }
+  const auto since_epoch = now.time_since_epoch();
   const auto sec = std::chrono::duration_cast<std::chrono::seconds>(since_epoch);
   const auto nanosec = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch - sec);
   msg.stamp().sec(static_cast<std::int32_t>(sec.count()));

@@ -9,7 +9,7 @@
 namespace ostrel::sim {
 
 void FillRealtimeStates(const SimState& state, orva_msgs::msg::RealtimeStates& msg);
-void FillBasicStreamData(const SimState& state, std::chrono::system_clock::time_point stamp,
+void FillBasicStreamData(const SimState& state, std::chrono::system_clock::time_point now,
                          ostrel_bexa_msgs::msg::AllBasicStreamData& msg);
 void FillExtraStreamData(const SimState& state, ostrel_bexa_msgs::msg::AllExtraStreamData& msg);
 

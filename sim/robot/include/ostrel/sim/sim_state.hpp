@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,8 @@ struct SimState {
   std::array<double, 6> ft_sensor_raw{};
   std::array<double, 6> ext_wrench_in_tcp{};
   std::array<double, 6> ext_wrench_in_tcp_raw{};
+  // Seconds and nanoseconds; unset, each sample carries the system clock's time.
+  std::optional<std::array<std::int32_t, 2>> stamp;
 
   // Extra stream data of the Bexa server.
   std::vector<double> q_d, dq_d;

@@ -1,0 +1,373 @@
+// One-way and round-trip latency between two processes, library endpoints side by side with
+// the same exchange written directly on Fast-DDS (raw_stack.hpp):
+//   - a 7-joint MotionCommands on the real-time profile, echoed back by the peer;
+//   - a request/reply on the reliable profile.
+// The peer stamps its receive time (steady clock, shared by both processes) into the echo.
+//
+// Run inside a private network namespace:
+//   scripts/netns-run build/bench/middleware/middleware_latency_bench [samples] [rounds]
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <fastdds/dds/core/status/PublicationMatchedStatus.hpp>
+
+#include "messages/orva_msgs/motion_commands.hpp"
+#include "messages/orva_msgs/rpc.hpp"
+#include "middleware/fastdds_publisher.hpp"
+#include "middleware/fastdds_rpc_client.hpp"
+#include "middleware/fastdds_subscriber.hpp"
+#include "middleware/nodes.hpp"
+#include "raw_stack.hpp"
+
+extern char** environ;
+
+namespace bench {
+namespace {
+
+using namespace ostrel::middleware2;
+using orva_msgs::msg::MotionCommands;
+using orva_msgs::msg::MotionCommandsPubSubType;
+using orva_msgs::msg::RPCReply;
+using orva_msgs::msg::RPCReplyPubSubType;
+using orva_msgs::msg::RPCRequest;
+using orva_msgs::msg::RPCRequestPubSubType;
+
+std::int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+const std::vector<std::string> kLoopback{"127.0.0.1"};
+
+// The library's endpoints behind the interface the harness uses for both stacks.
+struct Library {
+  static constexpr const char* kName = "library";
+  struct Node {
+    explicit Node(bool realtime) {
+      if (realtime) {
+        rt = std::make_unique<RealtimeUdpNode>("bench_rt", 10, kLoopback);
+      } else {
+        plain = std::make_unique<DefaultNode>("bench_default", 0, 10, kLoopback);
+      }
+    }
+    dds::DomainParticipant* participant() const {
+      return rt ? rt->participant() : plain->participant();
+    }
+    std::unique_ptr<DefaultNode> plain;
+    std::unique_ptr<RealtimeUdpNode> rt;
+  };
+  template <typename T>
+  static auto Writer(dds::DomainParticipant* p, const std::string& topic, bool realtime) {
+    auto writer = std::make_unique<FastDDSPublisher<T>>(p, topic);
+    realtime ? writer->InitRealtime(true) : writer->Init(10);
+    return writer;
+  }
+  template <typename T>
+  static auto Reader(dds::DomainParticipant* p, const std::string& topic, bool realtime,
+                     std::function<void()> on_sample, typename T::type* message) {
+    auto reader = std::make_unique<FastDDSSubscriber<T>>(p, topic, on_sample, message, 1);
+    realtime ? reader->InitRealtime() : reader->Init(10);
+    return reader;
+  }
+  using RpcClient = FastDDSRpcClient<RPCRequestPubSubType, RPCReplyPubSubType>;
+};
+
+struct Raw {
+  static constexpr const char* kName = "raw Fast-DDS";
+  using Node = RawParticipant;
+  template <typename T>
+  static auto Writer(dds::DomainParticipant* p, const std::string& topic, bool realtime) {
+    return std::make_unique<RawWriter<T>>(p, topic, realtime);
+  }
+  template <typename T>
+  static auto Reader(dds::DomainParticipant* p, const std::string& topic, bool realtime,
+                     std::function<void()> on_sample, typename T::type* message) {
+    return std::make_unique<RawReader<T>>(p, topic, realtime, on_sample, message);
+  }
+  using RpcClient = RawRpcClient<RPCRequestPubSubType, RPCReplyPubSubType>;
+};
+
+void ServeUntilStdinCloses() {
+  char c;
+  while (read(STDIN_FILENO, &c, 1) > 0) {
+  }
+}
+
+template <typename Writer>
+bool WaitMatched(Writer& writer) {
+  for (int i = 0; i < 1000; ++i) {
+    dds::PublicationMatchedStatus status;
+    writer.writer()->get_publication_matched_status(status);
+    if (status.current_count > 0) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return false;
+}
+
+// Peer of the motion exchange: stamps seq_num with its receive time and sends the sample back.
+template <typename Stack>
+void EchoMotion() {
+  typename Stack::Node node(true);
+  auto pong =
+      Stack::template Writer<MotionCommandsPubSubType>(node.participant(), "bench_pong", true);
+  MotionCommands ping;
+  auto pings = Stack::template Reader<MotionCommandsPubSubType>(
+      node.participant(), "bench_ping", true,
+      [&] {
+        ping.seq_num(static_cast<std::uint64_t>(NowNs()));
+        pong->Publish(ping);
+      },
+      &ping);
+  ServeUntilStdinCloses();
+}
+
+// Peer of the request/reply exchange: echoes the id and its receive time.
+template <typename Stack>
+void ServeRequests() {
+  typename Stack::Node node(false);
+  auto replies =
+      Stack::template Writer<RPCReplyPubSubType>(node.participant(), "bench_rpc_reply", false);
+  RPCRequest request;
+  RPCReply reply;
+  reply.success(true);
+  reply.int_container().resize(2);
+  auto requests = Stack::template Reader<RPCRequestPubSubType>(
+      node.participant(), "bench_rpc_request", false,
+      [&] {
+        const auto now = NowNs();
+        reply.int_container()[0] = static_cast<std::int32_t>(now >> 32);
+        reply.int_container()[1] = static_cast<std::int32_t>(now & 0xffffffff);
+        reply.cmd_id(request.cmd_id());
+        replies->Publish(reply);
+      },
+      &request);
+  ServeUntilStdinCloses();
+}
+
+struct Samples {
+  std::vector<double> one_way_us;
+  std::vector<double> round_trip_us;
+  int lost = 0;
+
+  void Add(std::int64_t sent, std::int64_t peer, std::int64_t back) {
+    one_way_us.push_back(static_cast<double>(peer - sent) / 1000.0);
+    round_trip_us.push_back(static_cast<double>(back - sent) / 1000.0);
+  }
+};
+
+template <typename Stack>
+Samples PingMotion(int count, int warmup) {
+  typename Stack::Node node(true);
+  std::mutex mutex;
+  std::condition_variable cv;
+  MotionCommands echo;
+  std::uint32_t echoed_id = 0;
+  std::int64_t peer_ns = 0;
+  std::int64_t back_ns = 0;
+  auto pongs = Stack::template Reader<MotionCommandsPubSubType>(
+      node.participant(), "bench_pong", true,
+      [&] {
+        const auto now = NowNs();
+        std::lock_guard<std::mutex> lock(mutex);
+        echoed_id = echo.mode();
+        peer_ns = static_cast<std::int64_t>(echo.seq_num());
+        back_ns = now;
+        cv.notify_one();
+      },
+      &echo);
+  auto pings =
+      Stack::template Writer<MotionCommandsPubSubType>(node.participant(), "bench_ping", true);
+  WaitMatched(*pings);
+
+  MotionCommands ping;
+  ping.joint_cmd().torques().assign(7, 0.25f);
+  ping.joint_cmd().positions().assign(7, 0.5f);
+  ping.joint_cmd().velocities().assign(7, 0.0f);
+  Samples samples;
+  for (int i = 1; i <= warmup + count; ++i) {
+    ping.mode(static_cast<std::uint32_t>(i));
+    ping.seq_num(static_cast<std::uint64_t>(i));
+    const auto sent = NowNs();
+    pings->Publish(ping);
+    std::unique_lock<std::mutex> lock(mutex);
+    const bool back = cv.wait_for(lock, std::chrono::milliseconds(50),
+                                  [&] { return echoed_id == static_cast<std::uint32_t>(i); });
+    if (i <= warmup) continue;
+    if (back) {
+      samples.Add(sent, peer_ns, back_ns);
+    } else {
+      ++samples.lost;
+    }
+  }
+  return samples;
+}
+
+template <typename Stack>
+Samples CallRequests(int count, int warmup) {
+  typename Stack::Node node(false);
+  typename Stack::RpcClient client(node.participant(), "bench_rpc");
+  RPCRequest request;
+  RPCReply reply;
+  Samples samples;
+  // Wait for the peer: calls before it has matched go unanswered.
+  for (int i = 0; i < 100 && !client.Call(request, reply, 0.1); ++i) {
+  }
+  for (int i = 1; i <= warmup + count; ++i) {
+    request.cmd_id(static_cast<std::uint16_t>(i));
+    const auto sent = NowNs();
+    const bool ok = client.Call(request, reply, 1.0);
+    const auto back = NowNs();
+    if (i <= warmup) continue;
+    if (ok && reply.cmd_id() == request.cmd_id() && reply.int_container().size() == 2) {
+      const auto peer = (static_cast<std::int64_t>(reply.int_container()[0]) << 32) |
+                        static_cast<std::uint32_t>(reply.int_container()[1]);
+      samples.Add(sent, peer, back);
+    } else {
+      ++samples.lost;
+    }
+  }
+  return samples;
+}
+
+struct Summary {
+  double p50 = 0, p99 = 0, max = 0;
+};
+
+Summary Summarise(std::vector<double> v) {
+  if (v.empty()) return {};
+  std::sort(v.begin(), v.end());
+  auto at = [&](double q) {
+    return v[static_cast<std::size_t>(q * static_cast<double>(v.size() - 1))];
+  };
+  return {at(0.50), at(0.99), v.back()};
+}
+
+class Peer {
+ public:
+  Peer(const char* self, const char* role) {
+    int fds[2];
+    if (pipe(fds) != 0) std::exit(1);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, fds[0], STDIN_FILENO);
+    posix_spawn_file_actions_addclose(&actions, fds[1]);
+    std::string peer_flag = "--peer";
+    std::string role_arg = role;
+    std::string path = self;
+    char* argv[] = {path.data(), peer_flag.data(), role_arg.data(), nullptr};
+    if (posix_spawn(&pid_, "/proc/self/exe", &actions, nullptr, argv, environ) != 0) std::exit(1);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[0]);
+    stdin_ = fds[1];
+  }
+  ~Peer() {
+    close(stdin_);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+  int stdin_ = -1;
+};
+
+struct Row {
+  std::string exchange;
+  std::string stack;
+  Summary one_way, round_trip;
+  std::size_t n;
+  int lost;
+};
+
+template <typename Stack, typename Run>
+Row Measure(const char* self, const char* role, const char* exchange, Run run) {
+  Peer peer(self, role);
+  const Samples s = run();
+  return {exchange,
+          Stack::kName,
+          Summarise(s.one_way_us),
+          Summarise(s.round_trip_us),
+          s.one_way_us.size(),
+          s.lost};
+}
+
+void Print(const Row& r) {
+  std::printf("%-28s %-13s %8.1f %8.1f %9.1f   %8.1f %8.1f %9.1f %7zu %5d\n", r.exchange.c_str(),
+              r.stack.c_str(), r.one_way.p50, r.one_way.p99, r.one_way.max, r.round_trip.p50,
+              r.round_trip.p99, r.round_trip.max, r.n, r.lost);
+}
+
+void PrintRatio(const Row& lib, const Row& raw) {
+  auto q = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+  std::printf("%-28s %-13s %7.2fx %7.2fx %8.2fx   %7.2fx %7.2fx %8.2fx\n", "", "ratio",
+              q(lib.one_way.p50, raw.one_way.p50), q(lib.one_way.p99, raw.one_way.p99),
+              q(lib.one_way.max, raw.one_way.max), q(lib.round_trip.p50, raw.round_trip.p50),
+              q(lib.round_trip.p99, raw.round_trip.p99), q(lib.round_trip.max, raw.round_trip.max));
+}
+
+int RunPeer(const std::string& role) {
+  if (role == "motion-library")
+    EchoMotion<Library>();
+  else if (role == "motion-raw")
+    EchoMotion<Raw>();
+  else if (role == "rpc-library")
+    ServeRequests<Library>();
+  else if (role == "rpc-raw")
+    ServeRequests<Raw>();
+  else
+    return 2;
+  return 0;
+}
+
+}  // namespace
+}  // namespace bench
+
+int main(int argc, char** argv) {
+  using namespace bench;
+  if (argc == 3 && std::strcmp(argv[1], "--peer") == 0) return RunPeer(argv[2]);
+  const int count = argc > 1 ? std::atoi(argv[1]) : 10000;
+  const int rounds = argc > 2 ? std::atoi(argv[2]) : 1;
+  const int warmup = 500;
+
+  std::printf("%d samples per row after %d warm-up exchanges, times in microseconds\n", count,
+              warmup);
+  std::printf("%-28s %-13s %8s %8s %9s   %8s %8s %9s %7s %5s\n", "exchange", "stack", "1way p50",
+              "p99", "max", "rtt p50", "p99", "max", "n", "lost");
+  for (int round = 0; round < rounds; ++round) {
+    const char* motion = "MotionCommands, real-time";
+    const Row lib_motion = Measure<Library>(argv[0], "motion-library", motion,
+                                            [&] { return PingMotion<Library>(count, warmup); });
+    const Row raw_motion =
+        Measure<Raw>(argv[0], "motion-raw", motion, [&] { return PingMotion<Raw>(count, warmup); });
+    Print(lib_motion);
+    Print(raw_motion);
+    PrintRatio(lib_motion, raw_motion);
+
+    const char* rpc = "request/reply, reliable";
+    const Row lib_rpc = Measure<Library>(argv[0], "rpc-library", rpc,
+                                         [&] { return CallRequests<Library>(count, warmup); });
+    const Row raw_rpc =
+        Measure<Raw>(argv[0], "rpc-raw", rpc, [&] { return CallRequests<Raw>(count, warmup); });
+    Print(lib_rpc);
+    Print(raw_rpc);
+    PrintRatio(lib_rpc, raw_rpc);
+  }
+  return 0;
+}

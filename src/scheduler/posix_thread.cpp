@@ -22,6 +22,12 @@ struct StartRecord {
 constexpr int kCpuSetBits = 1024;
 static_assert(sizeof(cpu_set_t) * 8 == kCpuSetBits, "the CPU set is expected to be 128 bytes");
 
+// Success for error number 0, otherwise the text followed by the number.
+SchedulerResult FromErrorNumber(int error, const char* text) {
+  if (error == 0) return SchedulerResult::Success();
+  return SchedulerResult::Failure(text + std::to_string(error));
+}
+
 }  // namespace
 
 PosixThread::PosixThread(std::string name, const ThreadConfig& config)
@@ -38,12 +44,10 @@ SchedulerResult PosixThread::Create(std::function<void()>&& entry) {
 
   StartLatch latch;
   StartRecord record{this, &latch};
-  const int error = pthread_create(&thread_, nullptr, &PosixThread::ThreadMain, &record);
-  if (error != 0) {
-    return SchedulerResult::Failure(
-        "[ostrel::scheduler::PosixThread::Create] pthread_create failed with error " +
-        std::to_string(error));
-  }
+  const SchedulerResult created =
+      FromErrorNumber(pthread_create(&thread_, nullptr, &PosixThread::ThreadMain, &record),
+                      "[ostrel::scheduler::PosixThread::Create] pthread_create failed with error ");
+  if (!created.ok) return created;
   latch.Wait();
   if (setup_ok_) {
     joinable_ = true;
@@ -76,24 +80,16 @@ SchedulerResult PosixThread::Join() {
   if (!joinable_) return SchedulerResult::Success();
   const int error = pthread_join(thread_, nullptr);
   joinable_ = false;
-  if (error != 0) {
-    return SchedulerResult::Failure(
-        "[ostrel::scheduler::PosixThread::Join] pthread_join failed with error " +
-        std::to_string(error));
-  }
-  return SchedulerResult::Success();
+  return FromErrorNumber(error,
+                         "[ostrel::scheduler::PosixThread::Join] pthread_join failed with error ");
 }
 
 SchedulerResult PosixThread::Detach() {
   if (!joinable_) return SchedulerResult::Success();
   const int error = pthread_detach(thread_);
   joinable_ = false;
-  if (error != 0) {
-    return SchedulerResult::Failure(
-        "[ostrel::scheduler::PosixThread::Detach] pthread_detach failed with error " +
-        std::to_string(error));
-  }
-  return SchedulerResult::Success();
+  return FromErrorNumber(
+      error, "[ostrel::scheduler::PosixThread::Detach] pthread_detach failed with error ");
 }
 
 bool PosixThread::IsCallingThread() const {
@@ -130,14 +126,9 @@ SchedulerResult PosixThread::SetCpuAffinity(int cpu_affinity) {
   cpu_set_t cpus;
   CPU_ZERO(&cpus);
   if (cpu_affinity < kCpuSetBits) CPU_SET(cpu_affinity, &cpus);
-  const int error = pthread_setaffinity_np(pthread_self(), sizeof(cpus), &cpus);
-  if (error != 0) {
-    return SchedulerResult::Failure(
-        "[ostrel::scheduler::PosixThread::SetCpuAffinity] pthread_setaffinity_np failed with "
-        "error " +
-        std::to_string(error));
-  }
-  return SchedulerResult::Success();
+  return FromErrorNumber(pthread_setaffinity_np(pthread_self(), sizeof(cpus), &cpus),
+                         "[ostrel::scheduler::PosixThread::SetCpuAffinity] "
+                         "pthread_setaffinity_np failed with error ");
 }
 
 SchedulerResult PosixThread::LockStack() {

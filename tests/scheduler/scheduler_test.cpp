@@ -155,7 +155,7 @@ TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
         calls.Bump(0);
       },
       "fast", 1, scheduler.max_priority(), -1);
-  scheduler.AddTask(calls.Counter(1), "slow", 5, 0, -1);
+  scheduler.AddTask(calls.Counter(1), "slow", 5, scheduler.min_priority(), -1);
   scheduler.Start();
   ASSERT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[1] >= 60; }));
   scheduler.Stop();

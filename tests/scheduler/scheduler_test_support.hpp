@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
@@ -142,12 +143,7 @@ inline bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
-}  // namespace ostrel::scheduler::testing
-
-#include <fstream>
-
-namespace ostrel::scheduler::testing {
-
+// Threads of this process, from /proc.
 inline int ThreadCount() {
   std::ifstream status("/proc/self/status");
   std::string key;

@@ -1,0 +1,198 @@
+// Construction against simulated controllers that answer wrongly or not at all.
+#include <chrono>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+
+#include <gtest/gtest.h>
+#include <ostrel/orva/robot.hpp>
+#include <ostrel/sim/sim_robot.hpp>
+
+#include "api/robot_access.hpp"
+
+namespace ostrel::orva {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::BexaReplyScript;
+using sim::OrvaReplyScript;
+
+const std::vector<std::string> kLoopback{"127.0.0.1"};
+
+template <typename Exception>
+std::string ConstructionFailure(const std::string& serial, bool lite = false) {
+  try {
+    Robot robot(serial, kLoopback, false, lite);
+  } catch (const Exception& e) {
+    return e.what();
+  } catch (const std::exception& e) {
+    return std::string("wrong exception type: ") + e.what();
+  }
+  return "constructed";
+}
+
+sim::SimOptions Options(const std::string& serial) {
+  sim::SimOptions options;
+  options.serial = serial;
+  return options;
+}
+
+TEST(RobotConstruction, BadSerialIsRefusedBeforeAnyConnection) {
+  EXPECT_EQ(ConstructionFailure<std::invalid_argument>("Talvo4s-XY-01"),
+            "[ostrel::orva::Robot] Format of the provided robot serial number [Talvo4s-XY-01] is "
+            "invalid");
+  EXPECT_EQ(ConstructionFailure<std::logic_error>("talvo4s-XYZ01"),
+            "[ostrel::orva::Robot] Robot model [talvo4s] is not supported");
+}
+
+TEST(RobotConstruction, NoRobotOnTheNetwork) {
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(ConstructionFailure<std::runtime_error>("Talvo4s_NONE01"),
+            "[ostrel::orva::Robot] Failed to connect to [Talvo4s-NONE01]. Please check that: a) "
+            "Remote mode (Ethernet) is enabled on the target robot; b) Ethernet connection with "
+            "the target robot is established; c) The specified serial number of the target robot "
+            "is correct; d) No firewall is active or this Orva program is whitelisted; e) Orva "
+            "version is compatible with the target robot's software version");
+  EXPECT_GE(std::chrono::steady_clock::now() - start, 3s);  // start-up pauses and the 2 s wait
+}
+
+class ScriptedConstruction : public testing::Test {
+ protected:
+  static void SetUpTestSuite() { sim_ = std::make_unique<sim::SimRobot>(Options("Talvo4s-SIM01")); }
+  static void TearDownTestSuite() { sim_.reset(); }
+  void TearDown() override {
+    sim_->ClearScripts();
+    sim_->ClearLogs();
+  }
+
+  static OrvaReplyScript OrvaStrings(std::vector<std::string> texts) {
+    orva_msgs::msg::RPCReply body;
+    body.string_container(std::move(texts));
+    return OrvaReplyScript::Carrying(body);
+  }
+  static BexaReplyScript BexaStrings(std::vector<std::string> texts) {
+    ostrel_bexa_msgs::msg::RPCReply body;
+    body.string_container(std::move(texts));
+    return BexaReplyScript::Carrying(body);
+  }
+
+  static std::unique_ptr<sim::SimRobot> sim_;
+};
+
+std::unique_ptr<sim::SimRobot> ScriptedConstruction::sim_;
+
+constexpr const char* kIncompatible =
+    "[ostrel::orva::Robot] Version of this client is incompatible with robot [Talvo4s-SIM01]";
+
+TEST_F(ScriptedConstruction, DataServerVersionIsComparedAfterItsFirstColon) {
+  const struct {
+    const char* version;
+    bool accepted;
+  } cases[] = {{"v1.4", true},
+               {"ostrel_bexa:v1.4", true},
+               {"a:v1.4:b", false},
+               {"ostrel_bexa:v1.4 ", false},
+               {"ostrel_bexa:V1.4", false},
+               {"", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.version);
+    sim_->ScriptBexa(1, BexaStrings({c.version}));
+    if (c.accepted) {
+      Robot robot("Talvo4s-SIM01", kLoopback, false, false);
+      EXPECT_TRUE(robot.connected());
+    } else {
+      EXPECT_EQ(ConstructionFailure<std::logic_error>("Talvo4s-SIM01"), kIncompatible);
+    }
+  }
+}
+
+TEST_F(ScriptedConstruction, OrvaVersionMustMatchExactly) {
+  sim_->ScriptOrva(3, OrvaStrings({"v1.9.4.1"}));
+  EXPECT_EQ(ConstructionFailure<std::logic_error>("Talvo4s-SIM01"), kIncompatible);
+  EXPECT_EQ(sim_->bexa_request_count(), 0U);  // the data server is not asked then
+}
+
+TEST_F(ScriptedConstruction, UnansweredRequestsFailConstruction) {
+  const struct {
+    const char* name;
+    std::function<void()> script;
+    const char* failure;
+  } cases[] = {
+      {"operations version refused", [] { sim_->ScriptOrva(3, OrvaReplyScript::Fail()); },
+       "[ostrel::orva::Robot] Failed to sync Orva server version"},
+      {"operations version without text", [] { sim_->ScriptOrva(3, OrvaStrings({})); },
+       "[ostrel::orva::Robot] Failed to sync Orva server version"},
+      {"data-server version lost", [] { sim_->ScriptBexa(1, BexaReplyScript::Never()); },
+       "[ostrel::orva::Robot] Failed to sync Bexa server version"},
+      {"robot description refused", [] { sim_->ScriptOrva(6, OrvaReplyScript::Fail()); },
+       "[ostrel::orva::Robot] Failed to obtain robot information"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    sim_->ClearScripts();
+    c.script();
+    EXPECT_EQ(ConstructionFailure<std::runtime_error>("Talvo4s-SIM01"), c.failure);
+  }
+}
+
+TEST_F(ScriptedConstruction, LiteConnectionHasNoStreamsHeartbeatOrMonitors) {
+  Robot robot("Talvo4s-SIM01", kLoopback, false, true);
+  EXPECT_TRUE(robot.lite());
+  EXPECT_EQ(robot.info().DoF, 7U);
+  std::this_thread::sleep_for(300ms);
+  EXPECT_FALSE(robot.connected());
+  EXPECT_FALSE(robot.reached_timeliness_failure_limit());
+  EXPECT_EQ(robot.operational_status(), OperationalStatus::BOOTING);
+  EXPECT_TRUE(robot.states().q.empty());
+  EXPECT_TRUE(robot.estop_released());
+  EXPECT_TRUE(robot.stopped());
+  EXPECT_TRUE(robot.event_log().empty());
+  EXPECT_EQ(robot.mode(), Mode::IDLE);  // the real-time states still arrive
+  EXPECT_EQ(sim_->heartbeat_count(), 0U);
+  const auto& client = *RobotAccess::Client(robot);
+  EXPECT_FALSE(client.connection_monitor.joinable());
+  EXPECT_FALSE(client.timeliness_monitor.joinable());
+  EXPECT_EQ(client.heartbeat_pub, nullptr);
+}
+
+TEST(RobotModels, NominalStiffnessFollowsTheModelAndExternalAxes) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const std::vector<double> talvo4 = {6000, 6000, 4200, 4200, 1500, 1500, 1500};
+  const struct {
+    const char* serial;
+    std::size_t dof, external;
+    std::vector<double> k_q;
+    std::array<double, 6> k_x;
+  } cases[] = {
+      {"Talvo4-EXT01",
+       8,
+       1,
+       {inf, 6000, 6000, 4200, 4200, 1500, 1500, 1500},
+       {10000, 10000, 10000, 1500, 1500, 1500}},
+      {"CorvaneL-EXT01", 8, 1, talvo4, {10000, 10000, 10000, 1500, 1500, 1500}},
+      {"Ombrine-SIM01", 3, 0, {6000, 6000, 6000}, {15000, 15000, 15000, 0, 0, 0}},
+      {"Talvo10R-SIM01",
+       7,
+       0,
+       {12000, 12000, 10000, 10000, 5000, 5000, 5000},
+       {20000, 20000, 20000, 3000, 3000, 3000}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.serial);
+    sim::SimOptions options = Options(c.serial);
+    options.dof = c.dof;
+    options.external_axes = c.external;
+    sim::SimRobot sim(options);
+    Robot robot(c.serial, kLoopback, false, false);
+    EXPECT_EQ(robot.info().K_q_nom, c.k_q);
+    EXPECT_EQ(robot.info().K_x_nom, c.k_x);
+    EXPECT_EQ(robot.info().DoF_e, c.external);
+  }
+  sim::SimRobot corvane_h(Options("CorvaneH-SIM01"));
+  EXPECT_EQ(ConstructionFailure<std::logic_error>("CorvaneH-SIM01"),
+            "[ostrel::orva::Robot] Unsupported robot model");
+}
+
+}  // namespace
+}  // namespace ostrel::orva

@@ -1,0 +1,281 @@
+// One simulated controller and one connected Robot shared by every case: construction alone
+// takes at least 1.4 s.
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <ostrel/orva/robot.hpp>
+#include <ostrel/sim/sim_robot.hpp>
+
+#include "api/robot_access.hpp"
+
+namespace ostrel::orva {
+namespace {
+
+using namespace std::chrono_literals;
+using sim::SimRobot;
+using sim::SimState;
+
+class RobotSessionTest : public testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    sim::SimOptions options;
+    options.serial = "Talvo4s-XYZ01";
+    sim_ = std::make_unique<SimRobot>(options);
+    robot_ = std::make_unique<Robot>("Talvo4s_XYZ01", std::vector<std::string>{"127.0.0.1"}, false,
+                                     false);
+  }
+  static void TearDownTestSuite() {
+    robot_.reset();
+    sim_.reset();
+  }
+
+  // Applies an edit to the simulated robot and waits until the client has seen a later sample.
+  static void Apply(const std::function<void(SimState&)>& edit) {
+    sim_->Update(edit);
+    const auto count = RobotAccess::Client(*robot_)->rt_states_sub.receive_count.load();
+    ASSERT_TRUE(sim_->WaitUntil(
+        [count] { return RobotAccess::Client(*robot_)->rt_states_sub.receive_count > count + 5; },
+        1s));
+    std::this_thread::sleep_for(20ms);  // the stream data follow at the same rate
+  }
+
+  static orva_impl::OrvaClient& Client() { return *RobotAccess::Client(*robot_); }
+
+  static std::unique_ptr<SimRobot> sim_;
+  static std::unique_ptr<Robot> robot_;
+};
+
+std::unique_ptr<SimRobot> RobotSessionTest::sim_;
+std::unique_ptr<Robot> RobotSessionTest::robot_;
+
+TEST_F(RobotSessionTest, ConnectsAndDescribesTheRobot) {
+  EXPECT_TRUE(robot_->connected());
+  EXPECT_FALSE(robot_->lite());
+  const RobotInfo info = robot_->info();
+  EXPECT_EQ(info.serial_num, "Talvo4s-XYZ01");
+  EXPECT_EQ(info.model_name, "Talvo4s");
+  EXPECT_EQ(info.software_ver, "v3.1.4");
+  EXPECT_EQ(info.DoF, 7U);
+  EXPECT_EQ(info.DoF_m, 7U);
+  EXPECT_EQ(info.DoF_e, 0U);
+  EXPECT_TRUE(info.has_FT_sensor);
+  EXPECT_EQ(info.K_x_nom, (std::array<double, 6>{10000, 10000, 10000, 1500, 1500, 1500}));
+  EXPECT_EQ(info.K_q_nom, kNominalJointStiffness[0]);
+  ASSERT_EQ(info.q_max.size(), 7U);
+  EXPECT_NEAR(info.q_max[0], 160 * M_PI / 180, 1e-6);
+  EXPECT_NEAR(info.q_min[0], -160 * M_PI / 180, 1e-6);
+  EXPECT_NEAR(info.tau_max[6], 39, 1e-6);
+  EXPECT_EQ(RobotAccess::Model(*robot_), Robot::Impl::kTalvo4s);
+  EXPECT_EQ(RobotAccess::ModelName(*robot_), "Talvo4s");
+}
+
+TEST_F(RobotSessionTest, ReadsTheLatestStates) {
+  Apply([](SimState& s) {
+    s.q = {0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7};
+    s.tcp_pose = {0.5, 0, 0.5, std::cos(M_PI / 4), 0, 0, std::sin(M_PI / 4)};
+    s.ext_wrench_in_tcp = {1, 0, 0, 0, 0, 2};
+    s.digital_inputs[17] = true;
+    s.busy = true;
+    s.system_state = 4;
+    s.safety_state = 12;
+  });
+  const RobotStates states = robot_->states();
+  ASSERT_EQ(states.q.size(), 7U);
+  EXPECT_NEAR(states.q[6], 0.7, 1e-6);
+  EXPECT_NEAR(states.ext_wrench_in_world[1], 1, 1e-6);
+  EXPECT_NEAR(states.ext_wrench_in_world[5], 2, 1e-6);
+  EXPECT_TRUE(robot_->busy());
+  EXPECT_TRUE(robot_->digital_inputs()[17]);
+  EXPECT_EQ(robot_->operational_status(), OperationalStatus::READY);
+  EXPECT_TRUE(robot_->operational());
+  EXPECT_EQ(robot_->mode(), Mode::IDLE);
+
+  Apply([](SimState& s) {
+    s.q_target[3] += 0.5;  // the joint starts to follow
+    s.busy = false;
+    s.digital_inputs[17] = false;
+  });
+  EXPECT_FALSE(robot_->stopped());
+  EXPECT_FALSE(robot_->busy());
+  EXPECT_FALSE(robot_->digital_inputs()[17]);
+  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->stopped(); }, 2s));
+}
+
+TEST_F(RobotSessionTest, StatusGettersFollowTheSafetyInputsAndCodes) {
+  Apply([](SimState& s) {
+    s.safety_state = 72;
+    s.safety_inputs[7] = true;
+    s.safety_inputs[5] = true;
+    s.system_state = 14;
+  });
+  EXPECT_EQ(robot_->operational_status(), OperationalStatus::ESTOP_NOT_RELEASED);
+  EXPECT_FALSE(robot_->operational());
+  EXPECT_FALSE(robot_->estop_released());
+  EXPECT_TRUE(robot_->enabling_button_pressed());
+  EXPECT_TRUE(robot_->fault());
+  Apply([](SimState& s) {
+    s.safety_state = 10;
+    s.safety_inputs = {};
+    s.system_state = 4;
+  });
+  EXPECT_TRUE(robot_->reduced());
+  EXPECT_TRUE(robot_->operational());
+  EXPECT_TRUE(robot_->estop_released());
+  EXPECT_FALSE(robot_->fault());
+  Apply([](SimState& s) { s.safety_state = 9; });
+  EXPECT_TRUE(robot_->recovery());
+  Apply([](SimState& s) { s.safety_state = 12; });
+}
+
+TEST_F(RobotSessionTest, ModeOutsideTheTableReadsUnknown) {
+  for (const std::int16_t mode : {13, -1, 12, 7}) {
+    Apply([mode](SimState& s) { s.mode = mode; });
+    EXPECT_EQ(robot_->mode(), mode == 12  ? Mode::AUTO_RECOVERY
+                              : mode == 7 ? Mode::NRT_PLAN_EXECUTION
+                                          : Mode::UNKNOWN);
+  }
+  Apply([](SimState& s) { s.plan_info = {"pt", "n", "p", "1", "2", "plan", "50", "1"}; });
+  const PlanInfo plan = robot_->plan_info();
+  EXPECT_EQ(plan.assigned_plan_name, "plan");
+  EXPECT_EQ(plan.velocity_scale, 50);
+  EXPECT_TRUE(plan.waiting_for_step);
+  Apply([](SimState& s) { s.mode = 1; });
+  try {
+    robot_->plan_info();
+    ADD_FAILURE();
+  } catch (const std::logic_error& e) {
+    EXPECT_STREQ(e.what(),
+                 "[ostrel::orva::Robot::plan_info] Robot is not in an applicable control mode");
+  }
+}
+
+TEST_F(RobotSessionTest, KeepsEveryEvent) {
+  const std::size_t before = robot_->event_log().size();
+  sim_->PublishEvent({3, 42, "overheated", "stop", "fan", "cool down"});
+  sim_->PublishEvent({0, 43, "quiet", "", "", ""});
+  ASSERT_TRUE(sim_->WaitUntil([&] { return robot_->event_log().size() == before + 2; }, 2s));
+  const auto events = robot_->event_log();
+  EXPECT_EQ(events[before].level, EventLevel::ERROR);
+  EXPECT_EQ(events[before].id, 42);
+  EXPECT_EQ(events[before].recommended_actions, "cool down");
+  EXPECT_EQ(events[before + 1].id, 43);
+  EXPECT_LE(std::chrono::system_clock::now() - events[before].timestamp, 2s);
+}
+
+TEST_F(RobotSessionTest, SendsAHeartbeatEvery50ms) {
+  const std::size_t start = sim_->heartbeat_count();
+  std::this_thread::sleep_for(1s);
+  const std::size_t beats = sim_->heartbeat_count() - start;
+  EXPECT_GE(beats, 16U);
+  EXPECT_LE(beats, 21U);
+}
+
+TEST_F(RobotSessionTest, ConnectionLostAfterASecondOfSilenceAndRegained) {
+  ASSERT_TRUE(robot_->connected());
+  sim_->Pause(sim::Stream::kRealtimeStates);
+  const auto paused = std::chrono::steady_clock::now();
+  ASSERT_TRUE(sim_->WaitUntil([] { return !robot_->connected(); }, 3s));
+  const auto silent = std::chrono::steady_clock::now() - paused;
+  EXPECT_GE(silent, 950ms);
+  EXPECT_LE(silent, 1400ms);
+  const RobotStates last = robot_->states();  // the getters keep the last samples
+  EXPECT_EQ(last.q.size(), 7U);
+  sim_->Resume(sim::Stream::kRealtimeStates);
+  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->connected(); }, 500ms));
+}
+
+TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
+  const auto wait_flag = [](bool value, std::chrono::milliseconds timeout) {
+    return sim_->WaitUntil([value] { return robot_->reached_timeliness_failure_limit() == value; },
+                           timeout);
+  };
+  ASSERT_TRUE(wait_flag(false, 2s));
+  Apply([](SimState& s) { s.missed_cmd_count += 20; });
+  std::this_thread::sleep_for(100ms);
+  EXPECT_FALSE(robot_->reached_timeliness_failure_limit()) << "20 late commands are within 2 %";
+  Apply([](SimState& s) { s.missed_cmd_count += 1; });
+  EXPECT_TRUE(wait_flag(true, 300ms)) << "21 late commands within a second exceed 2 %";
+  const auto raised = std::chrono::steady_clock::now();
+  EXPECT_TRUE(wait_flag(false, 1500ms));
+  EXPECT_GE(std::chrono::steady_clock::now() - raised, 600ms);
+
+  robot_->SetTimelinessFailureLimit(0);
+  Apply([](SimState& s) { s.missed_cmd_count += 1; });
+  EXPECT_TRUE(wait_flag(true, 300ms));
+  robot_->SetTimelinessFailureLimit(2);
+  EXPECT_TRUE(wait_flag(false, 1500ms));
+}
+
+TEST_F(RobotSessionTest, TimelinessLimitOutsideZeroToHundredIsRefused) {
+  for (const double bad : {-0.001, 100.001, std::numeric_limits<double>::quiet_NaN()}) {
+    try {
+      robot_->SetTimelinessFailureLimit(bad);
+      ADD_FAILURE() << bad;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_STREQ(e.what(),
+                   "[ostrel::orva::Robot::SetTimelinessFailureLimit] Input parameter "
+                   "[percentage] is outside the valid range");
+    }
+  }
+  EXPECT_EQ(Client().timeliness_failure_limit, 2.0);
+  robot_->SetTimelinessFailureLimit(100);
+  EXPECT_EQ(Client().timeliness_failure_limit, 100.0);
+  robot_->SetTimelinessFailureLimit(0);
+  EXPECT_EQ(Client().timeliness_failure_limit, 0.0);
+  robot_->SetTimelinessFailureLimit(2);
+}
+
+TEST_F(RobotSessionTest, MotionCommandsAreNumberedAndFittedToTheJointCount) {
+  auto& pub = Client().motion_pub;
+  pub.Reset();
+  sim_->ClearLogs();
+  orva_msgs::msg::JointCommand joint;
+  joint.torques(std::vector<float>(6, 1.0F));    // wrong length: sent as 7 zeros
+  joint.positions(std::vector<float>(7, 0.5F));  // right length: sent as is
+  joint.friction_comp_scale(0.5F);
+  ASSERT_TRUE(pub.SendJointCommand(2, joint).ok);
+  orva_msgs::msg::CartesianCommand cartesian;
+  cartesian.pose()[3] = 1.0F;
+  ASSERT_TRUE(pub.SendCartesianCommand(9, cartesian).ok);
+  ASSERT_TRUE(
+      pub.SendMultiCartesianCommand(11, {cartesian, cartesian}, {std::vector<float>(7, 0.1F)}).ok);
+  pub.Reset();
+  ASSERT_TRUE(pub.SendJointCommand(2, joint).ok);
+  ASSERT_TRUE(sim_->WaitUntil([] { return sim_->motion_command_count() == 4; }, 1s));
+  const auto commands = sim_->motion_commands();
+  const std::vector<float> zeros(7, 0.0F);
+  const struct {
+    std::uint64_t seq;
+    std::uint32_t mode;
+    std::size_t waypoints;
+    float friction;
+  } expected[] = {{1, 2, 0, 0.5F}, {2, 9, 0, 0}, {3, 11, 2, 0}, {1, 2, 0, 0.5F}};
+  for (std::size_t i = 0; i < 4; ++i) {
+    SCOPED_TRACE(i);
+    const auto& c = commands[i];
+    EXPECT_EQ(c.seq_num(), expected[i].seq);
+    EXPECT_EQ(c.mode(), expected[i].mode);
+    EXPECT_EQ(c.cart_cmds().size(), expected[i].waypoints);
+    EXPECT_EQ(c.joint_cmd().friction_comp_scale(), expected[i].friction);
+    EXPECT_EQ(c.joint_cmd().torques(), zeros);
+    for (const auto* seq : {&c.joint_cmd().velocities(), &c.joint_cmd().accelerations(),
+                            &c.joint_cmd().max_vel(), &c.joint_cmd().max_acc()}) {
+      EXPECT_EQ(*seq, zeros);
+    }
+    const bool joint_command = expected[i].mode == 2;
+    EXPECT_EQ(c.joint_cmd().positions(), joint_command ? std::vector<float>(7, 0.5F) : zeros);
+    EXPECT_EQ(c.cart_cmd().pose()[3], expected[i].mode == 9 ? 1.0F : 0.0F);
+  }
+  EXPECT_EQ(commands[2].waypoint_joint_positions().size(), 1U);
+  pub.Reset();
+}
+
+}  // namespace
+}  // namespace ostrel::orva

@@ -148,7 +148,8 @@ TEST_F(ScriptedConstruction, LiteConnectionHasNoStreamsHeartbeatOrMonitors) {
   EXPECT_TRUE(robot.estop_released());
   EXPECT_TRUE(robot.stopped());
   EXPECT_TRUE(robot.event_log().empty());
-  EXPECT_EQ(robot.mode(), Mode::IDLE);  // the real-time states still arrive
+  // The real-time states still arrive.
+  EXPECT_TRUE(sim_->WaitUntil([&robot] { return robot.mode() == Mode::IDLE; }, 2s));
   EXPECT_EQ(sim_->heartbeat_count(), 0U);
   const auto& client = *RobotAccess::Client(robot);
   EXPECT_FALSE(client.connection_monitor.joinable());

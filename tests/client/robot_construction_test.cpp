@@ -5,11 +5,13 @@
 #include <stdexcept>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <ostrel/orva/robot.hpp>
 #include <ostrel/sim/sim_robot.hpp>
 
 #include "api/robot_access.hpp"
+#include "middleware/logger.hpp"
 
 namespace ostrel::orva {
 namespace {
@@ -137,7 +139,10 @@ TEST_F(ScriptedConstruction, UnansweredRequestsFailConstruction) {
 }
 
 TEST_F(ScriptedConstruction, LiteConnectionHasNoStreamsHeartbeatOrMonitors) {
-  Robot robot("Talvo4s-SIM01", kLoopback, false, true);
+  using middleware2::Logger;
+  const std::size_t lines_before = Logger::Instance().History().size();
+  auto verbose_robot = std::make_unique<Robot>("Talvo4s-SIM01", kLoopback, true, true);
+  Robot& robot = *verbose_robot;
   EXPECT_TRUE(robot.lite());
   EXPECT_EQ(robot.info().DoF, 7U);
   std::this_thread::sleep_for(300ms);
@@ -155,6 +160,16 @@ TEST_F(ScriptedConstruction, LiteConnectionHasNoStreamsHeartbeatOrMonitors) {
   EXPECT_FALSE(client.connection_monitor.joinable());
   EXPECT_FALSE(client.timeliness_monitor.joinable());
   EXPECT_EQ(client.heartbeat_pub, nullptr);
+
+  verbose_robot.reset();
+  std::vector<std::string> lines;
+  const auto history = Logger::Instance().History();
+  for (std::size_t i = lines_before; i < history.size(); ++i) lines.push_back(history[i].text);
+  EXPECT_THAT(lines, testing::ElementsAre(
+                         "| | | | | | | | | |  Ostrel Orva v1.9.4.1  | | | | | | | | | |",
+                         "[ostrel::orva::Robot] This lite instance has limited functionalities",
+                         "[ostrel::orva::Robot] Initialization complete",
+                         ">>>>> Ostrel Orva exited <<<<<"));
 }
 
 TEST(RobotModels, NominalStiffnessFollowsTheModelAndExternalAxes) {

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <functional>
-#include <mutex>
 #include <string>
 
 #include <fastdds/dds/domain/DomainParticipant.hpp>
@@ -75,8 +74,9 @@ class SampleReader : private eprosima::fastdds::dds::DataReaderListener {
 
  private:
   void on_data_available(eprosima::fastdds::dds::DataReader* reader) override {
-    // Intra-process writers deliver on their own threads, possibly several at once.
-    std::lock_guard<std::mutex> lock(take_mutex_);
+    // The DDS library holds this reader's lock while it notifies, so notifications never
+    // overlap, even when intra-process writers deliver on their own threads; a lock of ours
+    // here would invert the order with the one take_next_sample takes.
     eprosima::fastdds::dds::SampleInfo info;
     while (reader->take_next_sample(&sample_, &info) ==
            eprosima::fastrtps::types::ReturnCode_t::RETCODE_OK) {
@@ -99,7 +99,6 @@ class SampleReader : private eprosima::fastdds::dds::DataReaderListener {
   eprosima::fastdds::dds::Subscriber* subscriber_ = nullptr;
   eprosima::fastdds::dds::Topic* topic_ = nullptr;
   eprosima::fastdds::dds::DataReader* reader_ = nullptr;
-  std::mutex take_mutex_;
   Message sample_;
 };
 

@@ -15,7 +15,8 @@ template <typename Reply>
 struct ReplyScript {
   // false: the command is not carried out and the reply reports failure.
   bool success = true;
-  // Set: the reply carries this id instead of echoing the request's.
+  // Set: the reply carries this id instead of echoing the request's (a data-server reply only
+  // its low 16 bits).
   std::optional<std::uint32_t> cmd_id;
   // false: no reply at all (the command is still carried out when `success`).
   bool sent = true;

@@ -1,10 +1,5 @@
 // Figures of the robot client against a simulated controller running in its own process, so
 // that motion commands cross UDP and the controller's work never runs on the measured thread.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,8 +12,7 @@
 #include <ostrel/orva/robot.hpp>
 
 #include "api/robot_access.hpp"
-
-extern char** environ;
+#include "sim_process.hpp"
 
 namespace {
 
@@ -44,29 +38,6 @@ using ostrel::orva::RobotAccess;
 const char* const kSerial = "Talvo4s-BENCH01";
 const std::vector<std::string> kLoopback{"127.0.0.1"};
 
-class SimProcess {
- public:
-  SimProcess() {
-    std::vector<std::string> args = {OSTREL_SIM_ROBOT_EXE, "--serial", kSerial, "--dof", "7"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      std::perror("posix_spawn");
-      std::exit(1);
-    }
-  }
-  ~SimProcess() {
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-  }
-  SimProcess(const SimProcess&) = delete;
-  SimProcess& operator=(const SimProcess&) = delete;
-
- private:
-  pid_t pid_ = 0;
-};
-
 struct PerCall {
   double ns;
   double allocations;
@@ -85,7 +56,7 @@ PerCall Measure(int calls, F&& call) {
 }  // namespace
 
 int main() {
-  SimProcess sim;
+  ostrel::orva_impl::SimProcess sim(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--dof", "7"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   constexpr double kFloorSec = 1.4;  // twelve 100 ms pauses and the first 200 ms wait

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "model/body_graph.hpp"
+
+namespace ostrel::orva_impl::rigid {
+
+// Reads a URDF text into bodies and joints: every link is kept, links without an inertial as
+// massless bodies; an inertial's origin is carried into the link frame; revolute, continuous,
+// prismatic and fixed joints are read, any other type is refused. Throws std::runtime_error
+// with a text naming the fault.
+BodyGraph ReadUrdf(const std::string& urdf);
+
+// Reads exactly `count` numbers separated by white space, independent of the C locale. Returns
+// false, leaving `out` unspecified, when the text holds anything else.
+bool ReadNumbers(const char* text, double* out, int count);
+
+}  // namespace ostrel::orva_impl::rigid

@@ -12,6 +12,7 @@ std::size_t At(int i) { return static_cast<std::size_t>(i); }
 // same, in the same order, so the result equals the full pass at rest bit for bit.
 template <bool kVelocity>
 void NewtonEuler(const Multibody& mb, MultibodyConfig& config, Eigen::VectorXd& out) {
+  PlaceInertias(mb, config);
   out.resize(mb.dof());
   auto& moment = config.force_moment;
   auto& force = config.force_linear;
@@ -60,6 +61,7 @@ void NewtonEuler(const Multibody& mb, MultibodyConfig& config, Eigen::VectorXd& 
 }  // namespace
 
 void MassMatrix(const Multibody& mb, MultibodyConfig& config, Eigen::MatrixXd& out) {
+  PlaceInertias(mb, config);
   out.resize(mb.dof(), mb.dof());
   out.setZero();
   auto& composites = config.composites;
@@ -101,34 +103,70 @@ void GravityTorques(const Multibody& mb, MultibodyConfig& config, Eigen::VectorX
   NewtonEuler<false>(mb, config, out);
 }
 
+// The sum over bodies is gathered per subtree, as the mass matrix is. For rows s and columns t
+// of joints on one path, body b contributes S_s . F_bt with the force
+//   F_bt = I_b dS_t + (P_b S_t.angular, S_t.angular x k_b),
+//   k_b = m v_c,  P_b = -[c]x [k_b]x + [w]x R I_c R^T = (c . k_b) E - k_b c^T + [w]x R I_c R^T,
+// v_c the velocity of b's centre of mass c. Only bodies beyond both joints contribute, so the
+// sum over them is a composite over the subtree of the outer of the two joints.
 void CoriolisMatrix(const Multibody& mb, MultibodyConfig& config, Eigen::MatrixXd& out) {
+  PlaceInertias(mb, config);
   out.resize(mb.dof(), mb.dof());
   out.setZero();
-  auto& jv = config.column_a;
-  auto& y_linear = config.column_b;
-  auto& y_angular = config.column_c;
-  for (int b = 1; b < mb.body_count(); ++b) {
-    const Multibody::Link& link = mb.body(b);
-    const std::vector<int>& support = mb.support(b);
-    if (support.empty() || link.inertia.IsZero()) continue;
-    const BodyState& s = config.bodies[At(b)];
-    const Vector3d& w = s.velocity_angular;
-    const Vector3d com_velocity = s.velocity_linear + w.cross(s.com);
-    const Eigen::Matrix3d& inertia = s.inertia_com;
-    for (std::size_t t = 0; t < support.size(); ++t) {
-      const BodyState& sj = config.bodies[At(support[t])];
-      jv[t] = sj.axis_linear + sj.axis_angular.cross(s.com);
-      const Vector3d djv = sj.axis_dot_linear + sj.axis_dot_angular.cross(s.com) +
-                           sj.axis_angular.cross(com_velocity);
-      y_linear[t] = link.inertia.mass * djv;
-      y_angular[t] = inertia * sj.axis_dot_angular + w.cross(inertia * sj.axis_angular);
+  auto& composites = config.composites;
+  auto& p = config.coriolis_moment;
+  auto& k = config.momentum;
+  for (int i = 0; i < mb.body_count(); ++i) {
+    const Inertia& inertia = mb.body(i).inertia;
+    const BodyState& s = config.bodies[At(i)];
+    composites[At(i)] = {inertia.mass, s.first_moment, s.inertia_origin};
+    if (inertia.IsZero()) {
+      p[At(i)].setZero();
+      k[At(i)].setZero();
+      continue;
     }
-    for (std::size_t r = 0; r < support.size(); ++r) {
-      const Vector3d& jw = config.bodies[At(support[r])].axis_angular;
-      const int dr = mb.body(support[r]).dof_index;
-      for (std::size_t t = 0; t < support.size(); ++t) {
-        out(dr, mb.body(support[t]).dof_index) += jv[r].dot(y_linear[t]) + jw.dot(y_angular[t]);
-      }
+    const Vector3d& w = s.velocity_angular;
+    k[At(i)] = inertia.mass * (s.velocity_linear + w.cross(s.com));
+    Eigen::Matrix3d& pi = p[At(i)];
+    pi.noalias() = -k[At(i)] * s.com.transpose();
+    pi.diagonal().array() += s.com.dot(k[At(i)]);
+    for (int col = 0; col < 3; ++col) pi.col(col) += w.cross(s.inertia_com.col(col));
+  }
+  for (int i = mb.body_count() - 1; i >= 1; --i) {
+    const std::size_t parent = At(mb.body(i).parent);
+    composites[parent].mass += composites[At(i)].mass;
+    composites[parent].first_moment += composites[At(i)].first_moment;
+    composites[parent].inertia_origin += composites[At(i)].inertia_origin;
+    p[parent] += p[At(i)];
+    k[parent] += k[At(i)];
+  }
+  for (int t = 1; t < mb.body_count(); ++t) {
+    const int dt = mb.body(t).dof_index;
+    if (dt < 0) continue;
+    const BodyState& st = config.bodies[At(t)];
+    const auto& c = composites[At(t)];
+    // Rows of t and of the joints inside it: the subtree of t.
+    const Vector3d g_moment = c.inertia_origin * st.axis_dot_angular +
+                              c.first_moment.cross(st.axis_dot_linear) + p[At(t)] * st.axis_angular;
+    const Vector3d g_force = c.mass * st.axis_dot_linear -
+                             c.first_moment.cross(st.axis_dot_angular) +
+                             st.axis_angular.cross(k[At(t)]);
+    const std::vector<int>& support = mb.support(t);
+    for (const int s : support) {
+      const BodyState& ss = config.bodies[At(s)];
+      out(mb.body(s).dof_index, dt) = ss.axis_angular.dot(g_moment) + ss.axis_linear.dot(g_force);
+    }
+    // Row t, columns of the joints carrying t: the subtree of t again, with the inertia moved
+    // over to the row's axis.
+    const Vector3d u_moment =
+        c.inertia_origin * st.axis_angular + c.first_moment.cross(st.axis_linear);
+    const Vector3d u_force = c.mass * st.axis_linear - c.first_moment.cross(st.axis_angular);
+    const Vector3d r = p[At(t)].transpose() * st.axis_angular + k[At(t)].cross(st.axis_linear);
+    for (std::size_t k = 0; k + 1 < support.size(); ++k) {
+      const BodyState& sk = config.bodies[At(support[k])];
+      out(dt, mb.body(support[k]).dof_index) = u_moment.dot(sk.axis_dot_angular) +
+                                               u_force.dot(sk.axis_dot_linear) +
+                                               r.dot(sk.axis_angular);
     }
   }
 }

@@ -40,8 +40,18 @@ class Multibody {
   // Bodies whose joints move body i, from the root outwards (i itself last when it moves).
   const std::vector<int>& support(int i) const { return support_[static_cast<std::size_t>(i)]; }
 
+  // Joint motion worked out once: the joint frame turned by angle q about the axis is, in the
+  // parent's frame, origin.rotation + sin(q) * sine_term + (1 - cos(q)) * versine_term.
+  struct Motion {
+    Eigen::Matrix3d sine_term = Eigen::Matrix3d::Zero();
+    Eigen::Matrix3d versine_term = Eigen::Matrix3d::Zero();
+    Eigen::Vector3d axis_in_parent = Eigen::Vector3d::Zero();
+  };
+  const Motion& motion(int i) const { return motions_[static_cast<std::size_t>(i)]; }
+
  private:
   std::vector<Link> links_;
+  std::vector<Motion> motions_;
   std::vector<std::vector<int>> support_;
   std::unordered_map<std::string, int> index_;
   int dof_ = 0;

@@ -5,19 +5,6 @@
 namespace ostrel::orva_impl::rigid {
 namespace {
 
-// Rotation by angle about a unit axis (Rodrigues).
-Eigen::Matrix3d AxisRotation(const Eigen::Vector3d& axis, double angle) {
-  const double s = std::sin(angle);
-  const double c = std::cos(angle);
-  const double t = 1.0 - c;
-  const double x = axis.x(), y = axis.y(), z = axis.z();
-  Eigen::Matrix3d r;
-  r << t * x * x + c, t * x * y - s * z, t * x * z + s * y,  //
-      t * x * y + s * z, t * y * y + c, t * y * z - s * x,   //
-      t * x * z - s * y, t * y * z + s * x, t * z * z + c;
-  return r;
-}
-
 // Mass properties of a body placed in the world: its inertia turned into world axes and moved
 // to the world origin, so that all bodies share one reference point.
 void PlaceInertia(const Inertia& inertia, BodyState& state) {
@@ -46,44 +33,53 @@ MultibodyConfig::MultibodyConfig(const Multibody& mb)
       force_linear(bodies.size()),
       accel_angular(bodies.size()),
       accel_linear(bodies.size()),
-      column_a(static_cast<std::size_t>(mb.dof())),
-      column_b(column_a.size()),
-      column_c(column_a.size()),
-      column_d(column_a.size()) {
+      coriolis_moment(bodies.size()),
+      momentum(bodies.size()) {
   ForwardKinematics(mb, *this);
   ForwardVelocity(mb, *this);
 }
 
+void PlaceInertias(const Multibody& mb, MultibodyConfig& config) {
+  if (config.inertias_placed) return;
+  for (int i = 0; i < mb.body_count(); ++i) {
+    PlaceInertia(mb.body(i).inertia, config.bodies[static_cast<std::size_t>(i)]);
+  }
+  config.inertias_placed = true;
+}
+
 void ForwardKinematics(const Multibody& mb, MultibodyConfig& config) {
+  config.inertias_placed = false;
   for (int i = 0; i < mb.body_count(); ++i) {
     const Multibody::Link& link = mb.body(i);
     BodyState& state = config.bodies[static_cast<std::size_t>(i)];
     if (link.parent < 0) {
       state.rotation.setIdentity();
       state.position.setZero();
-      PlaceInertia(link.inertia, state);
       continue;
     }
     const BodyState& parent = config.bodies[static_cast<std::size_t>(link.parent)];
-    const Eigen::Matrix3d joint_rotation = parent.rotation * link.origin.rotation;
+    const Multibody::Motion& motion = mb.motion(i);
     state.position = parent.position + parent.rotation * link.origin.translation;
     switch (link.type) {
       case JointType::kFixed:
-        state.rotation = joint_rotation;
+        state.rotation.noalias() = parent.rotation * link.origin.rotation;
         break;
-      case JointType::kRevolute:
-        state.rotation = joint_rotation * AxisRotation(link.axis, config.q[link.dof_index]);
-        state.axis_angular = joint_rotation * link.axis;
+      case JointType::kRevolute: {
+        const double q = config.q[link.dof_index];
+        const Eigen::Matrix3d turned = link.origin.rotation + std::sin(q) * motion.sine_term +
+                                       (1.0 - std::cos(q)) * motion.versine_term;
+        state.rotation.noalias() = parent.rotation * turned;
+        state.axis_angular.noalias() = parent.rotation * motion.axis_in_parent;
         state.axis_linear = state.position.cross(state.axis_angular);
         break;
+      }
       case JointType::kPrismatic:
-        state.rotation = joint_rotation;
+        state.rotation.noalias() = parent.rotation * link.origin.rotation;
         state.axis_angular.setZero();
-        state.axis_linear = joint_rotation * link.axis;
+        state.axis_linear.noalias() = parent.rotation * motion.axis_in_parent;
         state.position += state.axis_linear * config.q[link.dof_index];
         break;
     }
-    PlaceInertia(link.inertia, state);
   }
 }
 

@@ -60,7 +60,9 @@ Evaluated At(const Evaluated& a, const VectorXd& q, const VectorXd& dq) {
 double Potential(const Evaluated& a) {
   double v = 0;
   for (int i = 0; i < a.mb.body_count(); ++i) {
-    v -= a.mb.body(i).inertia.mass * a.config.gravity.dot(a.config.bodies[i].com);
+    v -= a.mb.body(i).inertia.mass *
+         a.config.gravity.dot(a.config.bodies[i].position +
+                              a.config.bodies[i].rotation * a.mb.body(i).inertia.com);
   }
   return v;
 }

@@ -59,6 +59,7 @@ const std::vector<std::string> kLoopback{"127.0.0.1"};
 // The library's endpoints behind the interface the harness uses for both stacks.
 struct Library {
   static constexpr const char* kName = "library";
+  static constexpr const char* kTag = "library";
   struct Node {
     explicit Node(bool realtime) {
       if (realtime) {
@@ -91,6 +92,7 @@ struct Library {
 
 struct Raw {
   static constexpr const char* kName = "raw Fast-DDS";
+  static constexpr const char* kTag = "raw";
   using Node = RawParticipant;
   template <typename T>
   static auto Writer(dds::DomainParticipant* p, const std::string& topic, bool realtime) {
@@ -125,11 +127,11 @@ bool WaitMatched(Writer& writer) {
 template <typename Stack>
 void EchoMotion() {
   typename Stack::Node node(true);
-  auto pong =
-      Stack::template Writer<MotionCommandsPubSubType>(node.participant(), "bench_pong", true);
+  auto pong = Stack::template Writer<MotionCommandsPubSubType>(
+      node.participant(), std::string("bench_pong_") + Stack::kTag, true);
   MotionCommands ping;
   auto pings = Stack::template Reader<MotionCommandsPubSubType>(
-      node.participant(), "bench_ping", true,
+      node.participant(), std::string("bench_ping_") + Stack::kTag, true,
       [&] {
         ping.seq_num(static_cast<std::uint64_t>(NowNs()));
         pong->Publish(ping);
@@ -142,14 +144,15 @@ void EchoMotion() {
 template <typename Stack>
 void ServeRequests() {
   typename Stack::Node node(false);
+  const std::string base = std::string("bench_rpc_") + Stack::kTag;
   auto replies =
-      Stack::template Writer<RPCReplyPubSubType>(node.participant(), "bench_rpc_reply", false);
+      Stack::template Writer<RPCReplyPubSubType>(node.participant(), base + "_reply", false);
   RPCRequest request;
   RPCReply reply;
   reply.success(true);
   reply.int_container().resize(2);
   auto requests = Stack::template Reader<RPCRequestPubSubType>(
-      node.participant(), "bench_rpc_request", false,
+      node.participant(), base + "_request", false,
       [&] {
         const auto now = NowNs();
         reply.int_container()[0] = static_cast<std::int32_t>(now >> 32);
@@ -172,79 +175,99 @@ struct Samples {
   }
 };
 
+// The pinging side of the motion exchange; Run adds one block of samples.
 template <typename Stack>
-Samples PingMotion(int count, int warmup) {
-  typename Stack::Node node(true);
-  std::mutex mutex;
-  std::condition_variable cv;
-  MotionCommands echo;
-  std::uint32_t echoed_id = 0;
-  std::int64_t peer_ns = 0;
-  std::int64_t back_ns = 0;
-  auto pongs = Stack::template Reader<MotionCommandsPubSubType>(
-      node.participant(), "bench_pong", true,
-      [&] {
-        const auto now = NowNs();
-        std::lock_guard<std::mutex> lock(mutex);
-        echoed_id = echo.mode();
-        peer_ns = static_cast<std::int64_t>(echo.seq_num());
-        back_ns = now;
-        cv.notify_one();
-      },
-      &echo);
-  auto pings =
-      Stack::template Writer<MotionCommandsPubSubType>(node.participant(), "bench_ping", true);
-  WaitMatched(*pings);
+class MotionSession {
+ public:
+  MotionSession() : node_(true) {
+    pongs_ = Stack::template Reader<MotionCommandsPubSubType>(
+        node_.participant(), std::string("bench_pong_") + Stack::kTag, true,
+        [this] {
+          const auto now = NowNs();
+          std::lock_guard<std::mutex> lock(mutex_);
+          echoed_id_ = echo_.mode();
+          peer_ns_ = static_cast<std::int64_t>(echo_.seq_num());
+          back_ns_ = now;
+          cv_.notify_one();
+        },
+        &echo_);
+    pings_ = Stack::template Writer<MotionCommandsPubSubType>(
+        node_.participant(), std::string("bench_ping_") + Stack::kTag, true);
+    WaitMatched(*pings_);
+    ping_.joint_cmd().torques().assign(7, 0.25f);
+    ping_.joint_cmd().positions().assign(7, 0.5f);
+    ping_.joint_cmd().velocities().assign(7, 0.0f);
+  }
 
-  MotionCommands ping;
-  ping.joint_cmd().torques().assign(7, 0.25f);
-  ping.joint_cmd().positions().assign(7, 0.5f);
-  ping.joint_cmd().velocities().assign(7, 0.0f);
-  Samples samples;
-  for (int i = 1; i <= warmup + count; ++i) {
-    ping.mode(static_cast<std::uint32_t>(i));
-    ping.seq_num(static_cast<std::uint64_t>(i));
-    const auto sent = NowNs();
-    pings->Publish(ping);
-    std::unique_lock<std::mutex> lock(mutex);
-    const bool back = cv.wait_for(lock, std::chrono::milliseconds(50),
-                                  [&] { return echoed_id == static_cast<std::uint32_t>(i); });
-    if (i <= warmup) continue;
-    if (back) {
-      samples.Add(sent, peer_ns, back_ns);
-    } else {
-      ++samples.lost;
+  void Run(int count, Samples* samples) {
+    for (int n = 0; n < count; ++n) {
+      const auto id = ++next_id_;
+      ping_.mode(id);
+      ping_.seq_num(id);
+      const auto sent = NowNs();
+      pings_->Publish(ping_);
+      std::unique_lock<std::mutex> lock(mutex_);
+      const bool back =
+          cv_.wait_for(lock, std::chrono::milliseconds(50), [&] { return echoed_id_ == id; });
+      if (!samples) continue;
+      if (back) {
+        samples->Add(sent, peer_ns_, back_ns_);
+      } else {
+        ++samples->lost;
+      }
     }
   }
-  return samples;
-}
 
+ private:
+  typename Stack::Node node_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  MotionCommands echo_;
+  MotionCommands ping_;
+  std::uint32_t next_id_ = 0;
+  std::uint32_t echoed_id_ = 0;
+  std::int64_t peer_ns_ = 0;
+  std::int64_t back_ns_ = 0;
+  decltype(Stack::template Reader<MotionCommandsPubSubType>(nullptr, "", true, nullptr,
+                                                            nullptr)) pongs_;
+  decltype(Stack::template Writer<MotionCommandsPubSubType>(nullptr, "", true)) pings_;
+};
+
+// The calling side of the request/reply exchange.
 template <typename Stack>
-Samples CallRequests(int count, int warmup) {
-  typename Stack::Node node(false);
-  typename Stack::RpcClient client(node.participant(), "bench_rpc");
-  RPCRequest request;
-  RPCReply reply;
-  Samples samples;
-  // Wait for the peer: calls before it has matched go unanswered.
-  for (int i = 0; i < 100 && !client.Call(request, reply, 0.1); ++i) {
-  }
-  for (int i = 1; i <= warmup + count; ++i) {
-    request.cmd_id(static_cast<std::uint16_t>(i));
-    const auto sent = NowNs();
-    const bool ok = client.Call(request, reply, 1.0);
-    const auto back = NowNs();
-    if (i <= warmup) continue;
-    if (ok && reply.cmd_id() == request.cmd_id() && reply.int_container().size() == 2) {
-      const auto peer = (static_cast<std::int64_t>(reply.int_container()[0]) << 32) |
-                        static_cast<std::uint32_t>(reply.int_container()[1]);
-      samples.Add(sent, peer, back);
-    } else {
-      ++samples.lost;
+class RpcSession {
+ public:
+  RpcSession()
+      : node_(false), client_(node_.participant(), std::string("bench_rpc_") + Stack::kTag) {
+    // Calls before the peer has matched go unanswered.
+    for (int i = 0; i < 100 && !client_.Call(request_, reply_, 0.1); ++i) {
     }
   }
-  return samples;
-}
+
+  void Run(int count, Samples* samples) {
+    for (int n = 0; n < count; ++n) {
+      request_.cmd_id(static_cast<std::uint16_t>(++next_id_));
+      const auto sent = NowNs();
+      const bool ok = client_.Call(request_, reply_, 1.0);
+      const auto back = NowNs();
+      if (!samples) continue;
+      if (ok && reply_.cmd_id() == request_.cmd_id() && reply_.int_container().size() == 2) {
+        const auto peer = (static_cast<std::int64_t>(reply_.int_container()[0]) << 32) |
+                          static_cast<std::uint32_t>(reply_.int_container()[1]);
+        samples->Add(sent, peer, back);
+      } else {
+        ++samples->lost;
+      }
+    }
+  }
+
+ private:
+  typename Stack::Node node_;
+  typename Stack::RpcClient client_;
+  RPCRequest request_;
+  RPCReply reply_;
+  std::uint32_t next_id_ = 0;
+};
 
 struct Summary {
   double p50 = 0, p99 = 0, max = 0;
@@ -296,16 +319,31 @@ struct Row {
   int lost;
 };
 
-template <typename Stack, typename Run>
-Row Measure(const char* self, const char* role, const char* exchange, Run run) {
-  Peer peer(self, role);
-  const Samples s = run();
-  return {exchange,
-          Stack::kName,
-          Summarise(s.one_way_us),
-          Summarise(s.round_trip_us),
-          s.one_way_us.size(),
+Row MakeRow(const char* exchange, const char* stack, const Samples& s) {
+  return {exchange, stack, Summarise(s.one_way_us), Summarise(s.round_trip_us), s.one_way_us.size(),
           s.lost};
+}
+
+// Library and raw sessions run side by side and take turns in blocks, each going first every
+// other time, so that a change of machine load hits both alike.
+template <template <typename> class Session>
+std::pair<Samples, Samples> Alternate(int count, int warmup, int block) {
+  Session<Library> library;
+  Session<Raw> raw;
+  library.Run(warmup, nullptr);
+  raw.Run(warmup, nullptr);
+  Samples lib_samples, raw_samples;
+  for (int done = 0, turn = 0; done < count; done += block, ++turn) {
+    const int n = std::min(block, count - done);
+    if (turn % 2 == 0) {
+      library.Run(n, &lib_samples);
+      raw.Run(n, &raw_samples);
+    } else {
+      raw.Run(n, &raw_samples);
+      library.Run(n, &lib_samples);
+    }
+  }
+  return {lib_samples, raw_samples};
 }
 
 void Print(const Row& r) {
@@ -351,23 +389,28 @@ int main(int argc, char** argv) {
   std::printf("%-28s %-13s %8s %8s %9s   %8s %8s %9s %7s %5s\n", "exchange", "stack", "1way p50",
               "p99", "max", "rtt p50", "p99", "max", "n", "lost");
   for (int round = 0; round < rounds; ++round) {
-    const char* motion = "MotionCommands, real-time";
-    const Row lib_motion = Measure<Library>(argv[0], "motion-library", motion,
-                                            [&] { return PingMotion<Library>(count, warmup); });
-    const Row raw_motion =
-        Measure<Raw>(argv[0], "motion-raw", motion, [&] { return PingMotion<Raw>(count, warmup); });
-    Print(lib_motion);
-    Print(raw_motion);
-    PrintRatio(lib_motion, raw_motion);
-
-    const char* rpc = "request/reply, reliable";
-    const Row lib_rpc = Measure<Library>(argv[0], "rpc-library", rpc,
-                                         [&] { return CallRequests<Library>(count, warmup); });
-    const Row raw_rpc =
-        Measure<Raw>(argv[0], "rpc-raw", rpc, [&] { return CallRequests<Raw>(count, warmup); });
-    Print(lib_rpc);
-    Print(raw_rpc);
-    PrintRatio(lib_rpc, raw_rpc);
+    {
+      Peer library_peer(argv[0], "motion-library");
+      Peer raw_peer(argv[0], "motion-raw");
+      const auto [lib, raw] = Alternate<MotionSession>(count, warmup, 500);
+      const char* name = "MotionCommands, real-time";
+      const Row lib_row = MakeRow(name, Library::kName, lib);
+      const Row raw_row = MakeRow(name, Raw::kName, raw);
+      Print(lib_row);
+      Print(raw_row);
+      PrintRatio(lib_row, raw_row);
+    }
+    {
+      Peer library_peer(argv[0], "rpc-library");
+      Peer raw_peer(argv[0], "rpc-raw");
+      const auto [lib, raw] = Alternate<RpcSession>(count, warmup, 500);
+      const char* name = "request/reply, reliable";
+      const Row lib_row = MakeRow(name, Library::kName, lib);
+      const Row raw_row = MakeRow(name, Raw::kName, raw);
+      Print(lib_row);
+      Print(raw_row);
+      PrintRatio(lib_row, raw_row);
+    }
   }
   return 0;
 }

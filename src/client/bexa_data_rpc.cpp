@@ -3,6 +3,7 @@
 #include "api/number_text.hpp"
 #include "api/topic_prefixes.hpp"
 #include "client/c_number.hpp"
+#include "client/command_ids.hpp"
 #include "client/dds_rpc_channel.hpp"
 #include "middleware/logger.hpp"
 #include "middleware/nodes.hpp"
@@ -15,10 +16,6 @@ using middleware2::Logger;
 namespace {
 
 constexpr int kAttempts = 1;
-constexpr std::uint16_t kServerVersionId = 1;
-constexpr std::uint16_t kPrimitiveStatesId = 2;
-constexpr std::uint16_t kPlanInfoId = 3;
-constexpr std::uint16_t kConfigurationScoreId = 8;
 
 }  // namespace
 
@@ -40,7 +37,7 @@ RpcResult BexaDataRpc::RequestStrings(std::uint16_t cmd_id, std::vector<std::str
 
 RpcResult BexaDataRpc::GetServerVersion(std::string& out) {
   std::vector<std::string> list;
-  if (!RequestStrings(kServerVersionId, list).ok || list.empty()) {
+  if (!RequestStrings(bexa_cmd::kServerVersion, list).ok || list.empty()) {
     return Failed("Failed to request Bexa server version");
   }
   out = list.front();
@@ -48,12 +45,12 @@ RpcResult BexaDataRpc::GetServerVersion(std::string& out) {
 }
 
 RpcResult BexaDataRpc::GetPrimitiveStates(std::vector<std::string>& out) {
-  return RequestStrings(kPrimitiveStatesId, out);
+  return RequestStrings(bexa_cmd::kPrimitiveStates, out);
 }
 
 RpcResult BexaDataRpc::GetPlanInfo(orva::PlanInfo& out) {
   std::vector<std::string> texts;
-  if (!RequestStrings(kPlanInfoId, texts).ok) return Failed("Failed to request plan info");
+  if (!RequestStrings(bexa_cmd::kPlanInfo, texts).ok) return Failed("Failed to request plan info");
   if (texts.size() != 8) {
     const char* const text = "[ostrel::orva::Robot] Size of plan info container is incorrect";
     Logger::LogError(text);
@@ -73,7 +70,7 @@ RpcResult BexaDataRpc::GetPlanInfo(orva::PlanInfo& out) {
 RpcResult BexaDataRpc::GetConfigurationScore(std::array<double, 3>& first,
                                              std::array<double, 3>& second) {
   Request request;
-  request.cmd_id(kConfigurationScoreId);
+  request.cmd_id(bexa_cmd::kConfigurationScore);
   Reply reply;
   RpcResult result = Exchange(*client, request, reply, kAttempts);
   if (!result.ok) return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "api/topic_prefixes.hpp"
+#include "client/command_ids.hpp"
 #include "client/crc32.hpp"
 #include "client/dds_rpc_channel.hpp"
 #include "middleware/logger.hpp"
@@ -14,20 +15,6 @@ namespace orva_impl {
 using middleware2::Logger;
 
 namespace {
-
-constexpr std::uint16_t kServerVersionId = 3;
-constexpr std::uint16_t kRobotInfoId = 6;
-constexpr std::uint16_t kSwitchModeId = 7;
-constexpr std::uint16_t kReachableId = 10;
-constexpr std::uint16_t kCurrentToolParamsId = 34;
-constexpr std::uint16_t kNamedToolParamsId = 35;
-constexpr std::uint16_t kCalibratedPayloadId = 37;
-constexpr std::uint16_t kDeviceParamNamesId = 43;
-constexpr std::uint16_t kDeviceParamValueId = 44;
-constexpr std::uint16_t kDeviceStateId = 45;
-constexpr std::uint16_t kWorkCoordPoseId = 53;
-constexpr std::uint16_t kGetPtpConfigId = 111;
-constexpr std::uint16_t kSetPtpConfigId = 112;
 
 template <std::size_t N>
 std::array<float, N> ToFloats(const std::array<double, N>& values) {
@@ -81,7 +68,7 @@ RpcResult OperationsRPC::SendCommand(std::uint16_t cmd_id, const std::string& te
 }
 
 RpcResult OperationsRPC::SwitchMode(int mode) {
-  return SendCommand(kSwitchModeId, "", {mode}, {}, {});
+  return SendCommand(orva_cmd::kSwitchMode, "", {mode}, {}, {});
 }
 
 RpcResult OperationsRPC::GetStringList(std::uint16_t cmd_id, std::vector<std::string>& out) {
@@ -93,7 +80,7 @@ RpcResult OperationsRPC::GetStringList(std::uint16_t cmd_id, std::vector<std::st
 
 RpcResult OperationsRPC::GetServerVersion(std::string& out) {
   std::vector<std::string> list;
-  if (!GetStringList(kServerVersionId, list).ok || list.empty()) {
+  if (!GetStringList(orva_cmd::kServerVersion, list).ok || list.empty()) {
     return Failed("Failed to request Orva server version");
   }
   out = list.front();
@@ -104,7 +91,7 @@ RpcResult OperationsRPC::GetServerVersion(std::string& out) {
 
 RpcResult OperationsRPC::GetRobotInfo(orva::RobotInfo& info) {
   Reply reply;
-  RpcResult result = SendIdOnly(kRobotInfoId, reply);
+  RpcResult result = SendIdOnly(orva_cmd::kRobotInfo, reply);
   if (!result.ok) return result;
   const auto& ints = reply.int_container();
   if (reply.string_container().empty() || ints.size() < 4) {
@@ -155,9 +142,9 @@ RpcResult OperationsRPC::GetToolParams(const std::string& tool_name, std::string
                                        orva::ToolParams& out_params) {
   Request request;
   if (tool_name.empty()) {
-    request.cmd_id(kCurrentToolParamsId);
+    request.cmd_id(orva_cmd::kCurrentToolParams);
   } else {
-    request.cmd_id(kNamedToolParamsId);
+    request.cmd_id(orva_cmd::kNamedToolParams);
     request.tool().name(tool_name);
   }
   Reply reply;
@@ -174,7 +161,7 @@ RpcResult OperationsRPC::GetToolParams(const std::string& tool_name, std::string
 
 RpcResult OperationsRPC::GetCalibratedPayload(orva::ToolParams& out_params) {
   Reply reply;
-  RpcResult result = SendIdOnly(kCalibratedPayloadId, reply);
+  RpcResult result = SendIdOnly(orva_cmd::kCalibratedPayload, reply);
   if (!result.ok) return result;
   const auto& tool = reply.tool();
   out_params.mass = tool.mass();
@@ -218,7 +205,7 @@ RpcResult OperationsRPC::UploadFile(std::uint16_t cmd_id, const std::string& fil
 
 RpcResult OperationsRPC::GetPtpConfig(orva::PtpConfig& out) {
   Reply reply;
-  RpcResult result = SendIdOnly(kGetPtpConfigId, reply);
+  RpcResult result = SendIdOnly(orva_cmd::kGetPtpConfig, reply);
   if (!result.ok) return result;
   const auto& ints = reply.int_container();
   const auto& strings = reply.string_container();
@@ -234,7 +221,7 @@ RpcResult OperationsRPC::GetPtpConfig(orva::PtpConfig& out) {
 
 RpcResult OperationsRPC::SetPtpConfig(const orva::PtpConfig& config) {
   return SendCommand(
-      kSetPtpConfigId, "",
+      orva_cmd::kSetPtpConfig, "",
       {AsInt(config.flag_a), static_cast<std::int32_t>(config.network_port), AsInt(config.flag_b)},
       {}, {config.time_zone});
 }
@@ -243,7 +230,7 @@ RpcResult OperationsRPC::CheckReachable(const std::array<double, 7>& pose,
                                         const std::vector<double>& seed, bool free_orientation,
                                         std::pair<bool, std::vector<double>>& out) {
   Request request;
-  request.cmd_id(kReachableId);
+  request.cmd_id(orva_cmd::kCheckReachable);
   request.int_container({AsInt(free_orientation)});
   auto& floats = request.float_container();
   floats.reserve(pose.size() + seed.size());
@@ -271,7 +258,7 @@ RpcResult OperationsRPC::CheckReachable(const std::array<double, 7>& pose,
 RpcResult OperationsRPC::GetDeviceState(const std::string& device_name, bool& enabled,
                                         bool& connected) {
   Request request;
-  request.cmd_id(kDeviceStateId);
+  request.cmd_id(orva_cmd::kDeviceState);
   request.string_container({device_name});
   Reply reply;
   RpcResult result = Send(request, reply);
@@ -285,7 +272,7 @@ RpcResult OperationsRPC::GetDeviceState(const std::string& device_name, bool& en
 
 RpcResult OperationsRPC::GetDeviceParams(const std::string& device_name, orva::DeviceParams& out) {
   Request names_request;
-  names_request.cmd_id(kDeviceParamNamesId);
+  names_request.cmd_id(orva_cmd::kDeviceParamNames);
   names_request.string_container({device_name});
   Reply names_reply;
   RpcResult result = Send(names_request, names_reply);
@@ -294,7 +281,7 @@ RpcResult OperationsRPC::GetDeviceParams(const std::string& device_name, orva::D
   out.clear();
   for (const auto& name : names) {
     Request request;
-    request.cmd_id(kDeviceParamValueId);
+    request.cmd_id(orva_cmd::kDeviceParamValue);
     request.string_container({device_name, name});
     Reply reply;
     if (!CallWithAttempts(*client, request, reply, kAttempts)) {
@@ -329,7 +316,7 @@ RpcResult OperationsRPC::GetDeviceParams(const std::string& device_name, orva::D
 RpcResult OperationsRPC::GetWorkCoordPose(const std::string& name,
                                           std::array<double, 7>& out_pose) {
   Request request;
-  request.cmd_id(kWorkCoordPoseId);
+  request.cmd_id(orva_cmd::kWorkCoordPose);
   request.string_container({name});
   Reply reply;
   RpcResult result = Send(request, reply);

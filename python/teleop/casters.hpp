@@ -17,8 +17,36 @@
 #include <utility>
 #include <vector>
 
+namespace ostrel {
+namespace teleop {
+
+// An argument that is always loaded with implicit conversions. The dispatcher of this pybind11
+// retries an overloaded call with conversions only when a positional parameter allows them, so
+// keyword-only parameters would never convert; this restores the converting try for them.
+template <typename T>
+struct Converting {
+  T value;
+};
+
+}  // namespace teleop
+}  // namespace ostrel
+
 namespace pybind11 {
 namespace detail {
+
+template <typename T>
+struct type_caster<ostrel::teleop::Converting<T>> {
+  bool load(handle src, bool) {
+    make_caster<T> inner;
+    if (!inner.load(src, true)) {
+      return false;
+    }
+    value.value = cast_op<T&&>(std::move(inner));
+    return true;
+  }
+
+  PYBIND11_TYPE_CASTER(ostrel::teleop::Converting<T>, make_caster<T>::name);
+};
 
 inline bool is_consumable_iterable(PyObject* src) {
   return PyGen_Check(src) || PyAnySet_Check(src) || PyDictKeys_Check(src) ||

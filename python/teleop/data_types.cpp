@@ -46,11 +46,13 @@ void DefineNetworkCfgStd(py::module_& m) {
       "    cfg = NetworkCfgStd(is_tcp_server=True, public_ipv4_address=\"203.0.113.7\",\n"
       "                        listening_port=6000)\n");
   cls.def(py::init<>(), "Create an empty configuration. All fields must be set before use.")
-      .def(py::init([](bool is_tcp_server, const std::string& public_ipv4_address,
-                       std::uint32_t listening_port, const Strings& lan_interface_whitelist,
-                       const Strings& wan_interface_whitelist) {
-             return NetworkCfgStd{is_tcp_server, public_ipv4_address, listening_port,
-                                  lan_interface_whitelist, wan_interface_whitelist};
+      .def(py::init([](Converting<bool> is_tcp_server, Converting<std::string> public_ipv4_address,
+                       Converting<std::uint32_t> listening_port,
+                       Converting<Strings> lan_interface_whitelist,
+                       Converting<Strings> wan_interface_whitelist) {
+             return NetworkCfgStd{is_tcp_server.value, public_ipv4_address.value,
+                                  listening_port.value, lan_interface_whitelist.value,
+                                  wan_interface_whitelist.value};
            }),
            py::kw_only(), py::arg("is_tcp_server"), py::arg("public_ipv4_address"),
            py::arg("listening_port"), py::arg("lan_interface_whitelist") = Strings{},
@@ -91,9 +93,10 @@ void DefineNetworkCfgPro(py::module_& m) {
       "Example:\n"
       "    cfg = NetworkCfgPro(client_config_file=\"/home/user/credentials/client.conf\")\n");
   cls.def(py::init<>(), "Create an empty configuration. client_config_file must be set before use.")
-      .def(py::init([](const std::string& client_config_file, const Strings& lan_whitelist) {
-             return NetworkCfgPro{client_config_file, lan_whitelist};
-           }),
+      .def(py::init(
+               [](Converting<std::string> client_config_file, Converting<Strings> lan_whitelist) {
+                 return NetworkCfgPro{client_config_file.value, lan_whitelist.value};
+               }),
            py::kw_only(), py::arg("client_config_file"),
            py::arg("lan_interface_whitelist") = Strings{}, kKeywordConstructorDoc);
   DefValueField(cls, "client_config_file", &NetworkCfgPro::client_config_file,
@@ -166,8 +169,9 @@ void DefineAxisLock(py::module_& m) {
                            "    lock = AxisLock(coord=CoordType.TCP, lock_trans_axis=[False, "
                            "False, True])\n");
   cls.def(py::init<>(), "Create an axis lock with coord=CoordType.UNKNOWN and all axes floating.")
-      .def(py::init([](CoordType coord, const Axes& lock_trans_axis, const Axes& lock_ori_axis) {
-             return AxisLock{coord, lock_trans_axis, lock_ori_axis};
+      .def(py::init([](Converting<CoordType> coord, Converting<Axes> lock_trans_axis,
+                       Converting<Axes> lock_ori_axis) {
+             return AxisLock{coord.value, lock_trans_axis.value, lock_ori_axis.value};
            }),
            py::kw_only(), py::arg("coord"), py::arg("lock_trans_axis") = Axes{},
            py::arg("lock_ori_axis") = Axes{},

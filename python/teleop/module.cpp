@@ -106,6 +106,10 @@ PyModuleDef kDefinition = {
 
 extern "C" PYBIND11_EXPORT PyObject* PyInit__ostrelnilo() {
   PYBIND11_CHECK_PYTHON_VERSION
-  PYBIND11_ENSURE_INTERNALS_READY
+  // The type registry takes the lock through the main interpreter's thread state, which would
+  // deadlock in a sub-interpreter; there the execution step refuses the import instead.
+  if (PyInterpreterState_Get() == PyInterpreterState_Main()) {
+    PYBIND11_ENSURE_INTERNALS_READY
+  }
   return PyModuleDef_Init(&kDefinition);
 }

@@ -21,12 +21,13 @@ PYBIND11_MODULE(_nilo_standin, m) {
       "script",
       [](const std::string& method, const std::vector<double>& numbers,
          const std::vector<std::string>& texts, const std::string& throw_kind,
-         const std::string& message) {
-        standin::Script(method, standin::Reply{numbers, texts, throw_kind, message});
+         const std::string& message, bool hold) {
+        standin::Script(method, standin::Reply{numbers, texts, throw_kind, message, hold});
       },
       py::arg("method"), py::arg("numbers") = std::vector<double>{},
       py::arg("texts") = std::vector<std::string>{}, py::arg("throw_kind") = "",
-      py::arg("message") = "");
+      py::arg("message") = "", py::arg("hold") = false);
+  m.def("release", &standin::Release, py::call_guard<py::gil_scoped_release>());
   m.def("clear_scripts", &standin::ClearScripts);
   m.def("set_robots", &standin::SetRobots, py::arg("robots"));
   m.def("robot_use_counts", [] {

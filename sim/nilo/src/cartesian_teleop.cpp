@@ -124,6 +124,8 @@ TransparentCartesianTeleopWAN::TransparentCartesianTeleopWAN(const RobotPairs& r
                                                              bool verbose)
     : pairs_(robot_pairs_sn), role_(role) {
   Call(kWan + "TransparentCartesianTeleopWAN", robot_pairs_sn, role, network_cfg, verbose);
+  // A real library goes on reading its configuration while it connects.
+  standin::Note("TransparentCartesianTeleopWAN read " + standin::Fmt(network_cfg));
 }
 TransparentCartesianTeleopWAN::TransparentCartesianTeleopWAN(const RobotPairs& robot_pairs_sn,
                                                              Role role,
@@ -131,6 +133,7 @@ TransparentCartesianTeleopWAN::TransparentCartesianTeleopWAN(const RobotPairs& r
                                                              bool verbose)
     : pairs_(robot_pairs_sn), role_(role) {
   Call(kWan + "TransparentCartesianTeleopWAN", robot_pairs_sn, role, network_cfg_pro, verbose);
+  standin::Note("TransparentCartesianTeleopWAN read " + standin::Fmt(network_cfg_pro));
 }
 TransparentCartesianTeleopWAN::~TransparentCartesianTeleopWAN() {
   standin::Note("~TransparentCartesianTeleopWAN()");

@@ -16,6 +16,7 @@ GripperRemoteControl::GripperRemoteControl(const TransparentCartesianTeleopWAN& 
                                            const NetworkCfgPro& network_cfg_pro, bool verbose)
     : teleop_(teleop) {
   Call(kGripper + "GripperRemoteControl", teleop, network_cfg_pro, verbose);
+  standin::Note("GripperRemoteControl read " + standin::Fmt(network_cfg_pro));
 }
 GripperRemoteControl::~GripperRemoteControl() { standin::Note("~GripperRemoteControl()"); }
 bool GripperRemoteControl::fault(unsigned int idx) const {

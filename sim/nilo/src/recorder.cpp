@@ -1,5 +1,6 @@
 #include "recorder.hpp"
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <new>
@@ -13,6 +14,8 @@ namespace {
 
 struct State {
   std::mutex mutex;
+  std::condition_variable released;
+  bool gate_open = false;
   LockProbe probe = nullptr;
   std::vector<CallRecord> calls;
   std::map<std::string, Reply> scripts;
@@ -60,6 +63,10 @@ Reply Enter(const std::string& method, const std::string& args) {
     const auto it = s.scripts.find(method);
     if (it != s.scripts.end()) reply = it->second;
   }
+  if (reply.hold) {
+    std::unique_lock<std::mutex> lock(s.mutex);
+    s.released.wait(lock, [&s] { return s.gate_open; });
+  }
   if (!reply.throw_kind.empty()) Throw(reply.throw_kind, reply.message);
   return reply;
 }
@@ -81,6 +88,15 @@ void ClearCalls() {
 void Script(const std::string& method, const Reply& reply) {
   std::lock_guard<std::mutex> lock(state().mutex);
   state().scripts[method] = reply;
+  state().gate_open = false;
+}
+
+void Release() {
+  {
+    std::lock_guard<std::mutex> lock(state().mutex);
+    state().gate_open = true;
+  }
+  state().released.notify_all();
 }
 
 void ClearScripts() {

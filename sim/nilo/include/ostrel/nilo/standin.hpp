@@ -27,6 +27,7 @@ struct Reply {
   std::vector<std::string> texts;
   std::string throw_kind;  // "invalid_argument", "runtime_error", "out_of_range", ...
   std::string message;
+  bool hold = false;  // wait in the call until Release()
 };
 
 using LockProbe = bool (*)();
@@ -38,6 +39,8 @@ void ClearCalls();
 // Scripts `method` ("Class::method") for every later call until cleared.
 void Script(const std::string& method, const Reply& reply);
 void ClearScripts();
+// Lets calls held by a script return (and later ones pass) until the next Script().
+void Release();
 
 // Robots handed out by instances()/instance(): slot i of the pool.
 void SetRobots(const std::vector<std::shared_ptr<ostrel::orva::Robot>>& robots);

@@ -178,6 +178,12 @@ def test_reassigned_issues_leave_old_views_readable(m):
     views = status.issues
     # A longer vector reallocates; the old views must keep their entries, not read freed memory.
     status.issues = [m.TeleopIssue() for _ in range(64)]
+    # Storage freed now would be handed to the next vectors of the same size.
+    filler = m.TeleopIssue()
+    filler.title = "reused storage"
+    others = [m.TeleopStatus() for _ in range(8)]
+    for other in others:
+        other.issues = [filler] * 3
     gc.collect()
     assert [v.title for v in views] == ["old 0", "old 1", "old 2"]
     views[0].title = "detached"

@@ -410,14 +410,36 @@ Note:
     wrist connector; list index equals port index; True is high.
 )";
 
+// Methods both Cartesian classes share, in the order both register them.
+template <typename T>
+void DefineRunControl(py::class_<T>& cls, const char* start_doc) {
+  cls.def("Init", &T::Init, py::arg("limit_wrist_singular") = true, kZeroFtDefault(), Unlocked(),
+          kInitDoc)
+      .def("Start", &T::Start, start_doc)
+      .def("Stop", &T::Stop, Unlocked(), kStopDoc)
+      .def("HomeAll", &T::HomeAll, Unlocked(), kHomeAllDoc)
+      .def("InitWithIdx", &T::InitWithIdx, py::arg("idx"), py::arg("limit_wrist_singular") = true,
+           kZeroFtDefault(), Unlocked(), kInitWithIdxDoc)
+      .def("StartWithIdx", &T::StartWithIdx, py::arg("idx"), kStartWithIdxDoc)
+      .def("StopWithIdx", &T::StopWithIdx, py::arg("idx"), Unlocked(), kStopWithIdxDoc)
+      .def("Engage", &T::Engage, py::arg("idx"), py::arg("engaged"), kEngageDoc);
+}
+
+template <typename T>
+void DefineAxisLockAndStatus(py::class_<T>& cls, const char* status_doc) {
+  cls.def("SetAxisLockCmd", &T::SetAxisLockCmd, py::arg("idx"), py::arg("cmd"), kSetAxisLockCmdDoc)
+      .def("GetAxisLockState", &T::GetAxisLockState, py::arg("idx"), kGetAxisLockStateDoc)
+      .def("GetTeleopStatus", &T::GetTeleopStatus, py::arg("idx"), status_doc);
+}
+
 void DefineLan(py::module_& m) {
   using T = TransparentCartesianTeleopLAN;
-  py::class_<T>(m, "TransparentCartesianTeleopLAN", kLanDoc)
-      .def(py::init([](const RobotPairs& robot_pairs_sn, const Strings& whitelist) {
-             return ConstructUnlocked<T>(robot_pairs_sn, whitelist);
-           }),
-           py::arg("robot_pairs_sn"), py::arg("network_interface_whitelist") = Strings{},
-           kLanInitDoc)
+  py::class_<T> cls(m, "TransparentCartesianTeleopLAN", kLanDoc);
+  cls.def(py::init([](const RobotPairs& robot_pairs_sn, const Strings& whitelist) {
+            return ConstructUnlocked<T>(robot_pairs_sn, whitelist);
+          }),
+          py::arg("robot_pairs_sn"), py::arg("network_interface_whitelist") = Strings{},
+          kLanInitDoc)
       .def("digital_inputs", &T::digital_inputs, py::arg("idx"),
            (std::string(R"(
 [Non-blocking] Current readings of the digital inputs of both robots of a pair.
@@ -464,19 +486,10 @@ Returns:
 Raises:
     ValueError: idx is out of range.
 )") + kInstancesNote)
-               .c_str())
-      .def("Init", &T::Init, py::arg("limit_wrist_singular") = true, kZeroFtDefault(), Unlocked(),
-           kInitDoc)
-      .def("Start", &T::Start, kLanStartDoc)
-      .def("Stop", &T::Stop, Unlocked(), kStopDoc)
-      .def("HomeAll", &T::HomeAll, Unlocked(), kHomeAllDoc)
-      .def("InitWithIdx", &T::InitWithIdx, py::arg("idx"), py::arg("limit_wrist_singular") = true,
-           kZeroFtDefault(), Unlocked(), kInitWithIdxDoc)
-      .def("StartWithIdx", &T::StartWithIdx, py::arg("idx"), kStartWithIdxDoc)
-      .def("StopWithIdx", &T::StopWithIdx, py::arg("idx"), Unlocked(), kStopWithIdxDoc)
-      .def("Engage", &T::Engage, py::arg("idx"), py::arg("engaged"), kEngageDoc)
-      .def("SetRepulsiveForce", &T::SetRepulsiveForce, py::arg("idx"), py::arg("repulsive_force"),
-           py::arg("in_world") = true, R"(
+               .c_str());
+  DefineRunControl(cls, kLanStartDoc);
+  cls.def("SetRepulsiveForce", &T::SetRepulsiveForce, py::arg("idx"), py::arg("repulsive_force"),
+          py::arg("in_world") = true, R"(
 [Non-blocking] Apply a virtual repulsive force on the follower robot.
 
 The force acts only on unlocked axes and is ignored when manipulability is not good enough.
@@ -509,12 +522,9 @@ Warning:
     Use values above 1 only when the follower's contact forces are very small (for example with
     very soft objects), or together with SetFollowerMaxContactWrench; be careful when the
     follower touches stiff objects.
-)")
-      .def("SetAxisLockCmd", &T::SetAxisLockCmd, py::arg("idx"), py::arg("cmd"), kSetAxisLockCmdDoc)
-      .def("GetAxisLockState", &T::GetAxisLockState, py::arg("idx"), kGetAxisLockStateDoc)
-      .def("GetTeleopStatus", &T::GetTeleopStatus, py::arg("idx"), kLanTeleopStatusDoc)
-      .def(
-          "SetLeaderNullSpacePosture", &T::SetLeaderNullSpacePosture, py::arg("idx"),
+)");
+  DefineAxisLockAndStatus(cls, kLanTeleopStatusDoc);
+  cls.def("SetLeaderNullSpacePosture", &T::SetLeaderNullSpacePosture, py::arg("idx"),
           py::arg("ref_joint_positions"), Unlocked(),
           NullSpaceDoc("Set the null-space posture of the leader robot.", " Call only after Start.")
               .c_str())
@@ -573,14 +583,14 @@ Raises:
 
 void DefineWan(py::module_& m) {
   using T = TransparentCartesianTeleopWAN;
-  py::class_<T>(m, "TransparentCartesianTeleopWAN", kWanDoc)
-      .def(py::init([](const RobotPairs& robot_pairs_sn, Role role,
-                       const NetworkCfgStd& network_cfg, bool verbose) {
-             NetworkCfgStd own_cfg = network_cfg;
-             return ConstructUnlocked<T>(robot_pairs_sn, role, own_cfg, verbose);
-           }),
-           py::arg("robot_pairs_sn"), py::arg("role"), py::arg("network_cfg"),
-           py::arg("verbose") = true, kWanStdInitDoc)
+  py::class_<T> cls(m, "TransparentCartesianTeleopWAN", kWanDoc);
+  cls.def(py::init([](const RobotPairs& robot_pairs_sn, Role role, const NetworkCfgStd& network_cfg,
+                      bool verbose) {
+            NetworkCfgStd own_cfg = network_cfg;
+            return ConstructUnlocked<T>(robot_pairs_sn, role, own_cfg, verbose);
+          }),
+          py::arg("robot_pairs_sn"), py::arg("role"), py::arg("network_cfg"),
+          py::arg("verbose") = true, kWanStdInitDoc)
       .def(py::init([](const RobotPairs& robot_pairs_sn, Role role,
                        const NetworkCfgPro& network_cfg_pro, bool verbose) {
              NetworkCfgPro own_cfg = network_cfg_pro;
@@ -681,20 +691,11 @@ Returns:
 Raises:
     ValueError: idx is out of range.
 )") + kInstancesNote)
-               .c_str())
-      .def("Init", &T::Init, py::arg("limit_wrist_singular") = true, kZeroFtDefault(), Unlocked(),
-           kInitDoc)
-      .def("Start", &T::Start, kWanStartDoc)
-      .def("Stop", &T::Stop, Unlocked(), kStopDoc)
-      .def("HomeAll", &T::HomeAll, Unlocked(), kHomeAllDoc)
-      .def("InitWithIdx", &T::InitWithIdx, py::arg("idx"), py::arg("limit_wrist_singular") = true,
-           kZeroFtDefault(), Unlocked(), kInitWithIdxDoc)
-      .def("StartWithIdx", &T::StartWithIdx, py::arg("idx"), kStartWithIdxDoc)
-      .def("StopWithIdx", &T::StopWithIdx, py::arg("idx"), Unlocked(), kStopWithIdxDoc)
-      .def("Engage", &T::Engage, py::arg("idx"), py::arg("engaged"), kEngageDoc)
-      .def("SetNullSpacePosture", &T::SetNullSpacePosture, py::arg("idx"),
-           py::arg("ref_joint_positions"), Unlocked(),
-           NullSpaceDoc("Set the null-space posture of this side's robot.", "").c_str())
+               .c_str());
+  DefineRunControl(cls, kWanStartDoc);
+  cls.def("SetNullSpacePosture", &T::SetNullSpacePosture, py::arg("idx"),
+          py::arg("ref_joint_positions"), Unlocked(),
+          NullSpaceDoc("Set the null-space posture of this side's robot.", "").c_str())
       .def("SetMaxContactWrench", &T::SetMaxContactWrench, py::arg("idx"), py::arg("max_wrench"),
            MaxWrenchDoc("Set the maximum contact wrench of this side's robot.").c_str())
       .def("SetTeleopLatencyLimit", &T::SetTeleopLatencyLimit, py::arg("idx"),
@@ -714,15 +715,13 @@ Raises:
 Warning:
     A very low limit causes frequent disengagement through normal latency fluctuation; a very
     high one harms responsiveness.
-)")
-      .def("SetAxisLockCmd", &T::SetAxisLockCmd, py::arg("idx"), py::arg("cmd"), kSetAxisLockCmdDoc)
-      .def("GetAxisLockState", &T::GetAxisLockState, py::arg("idx"), kGetAxisLockStateDoc)
-      .def("GetTeleopStatus", &T::GetTeleopStatus, py::arg("idx"), kWanTeleopStatusDoc)
-      .def("ClearFault", &T::ClearFault, py::arg("timeout_sec") = 30, Unlocked(),
-           ClearFaultDoc("this side's robots",
-                         "List with one bool per pair for this side's robot; True for a robot\n"
-                         "    that was cleared or had no fault.")
-               .c_str())
+)");
+  DefineAxisLockAndStatus(cls, kWanTeleopStatusDoc);
+  cls.def("ClearFault", &T::ClearFault, py::arg("timeout_sec") = 30, Unlocked(),
+          ClearFaultDoc("this side's robots",
+                        "List with one bool per pair for this side's robot; True for a robot\n"
+                        "    that was cleared or had no fault.")
+              .c_str())
       .def("__repr__", [](const T&) { return "<ostrelnilo.TransparentCartesianTeleopWAN>"; });
 }
 

@@ -516,3 +516,38 @@ def test_rendered_defaults(m):
     assert "timeout_sec: int = 30" in m.DeviceTeleopLAN.ClearFault.__doc__
     overloads = m.TransparentCartesianTeleopWAN.__init__.__doc__
     assert overloads.index("network_cfg: ") < overloads.index("network_cfg_pro: ")
+
+
+REGISTRATION_ORDER = {
+    "TransparentCartesianTeleopLAN": [
+        "__init__", "digital_inputs", "fault", "any_fault", "stopped", "instances", "Init",
+        "Start", "Stop", "HomeAll", "InitWithIdx", "StartWithIdx", "StopWithIdx", "Engage",
+        "SetRepulsiveForce", "SetWrenchFeedbackScalingFactor", "SetAxisLockCmd",
+        "GetAxisLockState", "GetTeleopStatus", "SetLeaderNullSpacePosture",
+        "SetFollowerNullSpacePosture", "SetFollowerMaxContactWrench", "SetLeaderMaxContactWrench",
+        "SetFollowerCartStiff", "ClearFault", "__repr__"],
+    "TransparentCartesianTeleopWAN": [
+        "__init__", "CheckTeleopConnectionLatency", "fault", "digital_inputs", "role",
+        "robot_pair_sn", "stopped", "instance", "Init", "Start", "Stop", "HomeAll", "InitWithIdx",
+        "StartWithIdx", "StopWithIdx", "Engage", "SetNullSpacePosture", "SetMaxContactWrench",
+        "SetTeleopLatencyLimit", "SetAxisLockCmd", "GetAxisLockState", "GetTeleopStatus",
+        "ClearFault", "__repr__"],
+    "JointTeleopLAN": [
+        "__init__", "Init", "SyncPose", "Start", "Stop", "HomeAll", "Activate", "SetSoftLimit",
+        "SetJointImpedance", "SetInertiaShaping", "DoF", "fault", "any_fault", "ClearFault",
+        "digital_inputs", "instances", "__repr__"],
+    "DeviceTeleopLAN": [
+        "__init__", "Init", "Start", "Stop", "SetRobotMaxContactWrench", "SetNullSpacePostures",
+        "fault", "any_fault", "ClearFault", "digital_inputs", "instance", "__repr__"],
+    "GripperRemoteControl": [
+        "__init__", "fault", "states", "params", "Enable", "Disable", "Init", "EnableLocal",
+        "Move", "Grasp", "Stop", "instance", "__repr__"],
+}
+
+
+@pytest.mark.parametrize("cls_name", list(REGISTRATION_ORDER))
+def test_methods_are_registered_in_order(m, cls_name):
+    cls = getattr(m, cls_name)
+    methods = [name for name, value in vars(cls).items()
+               if type(value).__name__ == "instancemethod"]
+    assert methods == REGISTRATION_ORDER[cls_name]

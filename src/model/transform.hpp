@@ -23,6 +23,11 @@ class Transform {
   // The inverse transform, its angles worked out from the inverse rotation.
   Transform Inverse() const;
 
+  // R * point + p.
+  Eigen::Vector3d Apply(const Eigen::Vector3d& point) const {
+    return matrix_.topLeftCorner<3, 3>() * point + matrix_.topRightCorner<3, 1>();
+  }
+
   // Homogeneous matrix: rotation upper left, position in the last column.
   const Eigen::Matrix4d& matrix() const { return matrix_; }
   Eigen::Matrix3d rotation() const { return matrix_.topLeftCorner<3, 3>(); }

@@ -43,6 +43,11 @@ TEST(ToolBody, HangsAtTheTcpAndAddsItsMassAboutItsCentre) {
   EXPECT_EQ(tooled.mb.body(tool).joint_name, "tool_joint");
   EXPECT_EQ(tooled.mb.body(tool).parent, flange);
 
+  // A fresh configuration already holds the poses of the zero configuration.
+  const Eigen::Matrix4d fresh = BodyTransform(tooled.config, tool);
+  tooled.Set(VectorXd::Zero(7), VectorXd::Zero(7));
+  EXPECT_EQ(BodyTransform(tooled.config, tool), fresh);
+
   VectorXd q, dq;
   testing::RandomState(bare.mb, 11, q, dq);
   bare.Set(q, dq);

@@ -43,6 +43,12 @@ TEST(Transform, InverseUndoesAndRecomputesAngles) {
   t.SetPose({0.1, -0.2, 0.3, std::cos(0.4), 0, 0, std::sin(0.4)});  // 0.8 rad about z
   const Transform inverse = t.Inverse();
   EXPECT_LT((inverse.matrix() * t.matrix() - Eigen::Matrix4d::Identity()).norm(), 1e-15);
+  const Eigen::Vector3d point(0.5, 0.25, -1);
+  EXPECT_LT((inverse.Apply(t.Apply(point)) - point).norm(), 1e-15);
+  EXPECT_LT((t.Apply(point) - Eigen::Vector3d(0.1, -0.2, 0.3) -
+             Eigen::AngleAxisd(0.8, Eigen::Vector3d::UnitZ()) * point)
+                .norm(),
+            1e-15);
   // -0.8 rad about z folds to 180 - 45.84 degrees with both other angles turned half way.
   EXPECT_NEAR(inverse.angles()[0], 180 - 0.8 * 180 / M_PI, 1e-12);
   EXPECT_NEAR(std::abs(inverse.angles()[1]), 180, 1e-12);

@@ -194,6 +194,15 @@ def test_reassigned_issues_leave_old_views_readable(m):
     assert views[2].title == "old 2"
 
 
+def test_string_fields_store_bytes_verbatim(m):
+    issue = m.TeleopIssue()
+    issue.description = b"caf\xc3\xa9"
+    assert issue.description == "café"
+    issue.title = b"\xff\xfe"  # stored byte for byte; reading decodes strict UTF-8
+    with pytest.raises(UnicodeDecodeError):
+        issue.title
+
+
 def test_issue_repr_shows_title_quoted_and_omits_details(m):
     issue = m.TeleopIssue()
     issue.title, issue.description, issue.suggestion = "It's late", "desc", "sugg"

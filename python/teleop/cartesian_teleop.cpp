@@ -60,16 +60,20 @@ Args:
 
 Raises:
     ValueError: a serial number's format is invalid, or more than kMaxRobotPairsNum pairs.
-    RuntimeError: an error occurred during construction, the library version is incompatible
-        with a connected robot, a robot model is not supported, or another teleoperation object
-        exists.
-
+)";
+constexpr const char* kLanInitNote = R"(
 Note:
     Returns once the connection with all robots is established and initialisation has finished.
 )";
 
-constexpr const char* kWanStdInitDoc = R"(
-[Blocking] Connect to this side's robots and set up the direct TCP link to the other side.
+constexpr const char* kConstructionRuntimeError =
+    R"(    RuntimeError: an error occurred during construction, the library version is incompatible
+        with a connected robot, a robot model is not supported, or another teleoperation object
+        exists.
+)";
+
+std::string WanInitDoc(const char* summary, const char* config_arg, const char* value_error) {
+  return std::string("\n[Blocking] ") + summary + R"(
 
 Args:
     robot_pairs_sn: Serial numbers of the robot pairs, one (leader, follower) tuple each, at most
@@ -77,45 +81,18 @@ Args:
         Both sides must pass the same list.
     role: Role.WAN_TELEOP_LEADER (this side is operated by a human) or Role.WAN_TELEOP_FOLLOWER
         (this side interacts with the remote environment).
-    network_cfg: Direct TCP configuration: TCP server or client, public IPv4 address, listening
-        port, LAN IPv4 whitelist and WAN interface names.
+)" + config_arg +
+         R"(
     verbose: True: periodically print warnings about the WAN connection and the latency.
 
 Raises:
-    ValueError: invalid format of robot_pairs_sn, public IPv4 address, LAN IPv4 whitelist, WAN
-        interface name or listening port.
-    RuntimeError: an error occurred during construction, the library version is incompatible
-        with a connected robot, a robot model is not supported, or another teleoperation object
-        exists.
-
+    ValueError: )" +
+         value_error + "\n" + kConstructionRuntimeError + R"(
 Note:
     Returns once the connection with this side's robots is established and initialisation has
     finished. It does not wait for the WAN connection to the other side.
 )";
-
-constexpr const char* kWanProInitDoc = R"(
-[Blocking] Connect to this side's robots and join the relay server.
-
-Args:
-    robot_pairs_sn: Serial numbers of the robot pairs, one (leader, follower) tuple each, at most
-        kMaxRobotPairsNum pairs. Accepted formats: "Talvo 4s-123456" and "Talvo4s-123456".
-        Both sides must pass the same list.
-    role: Role.WAN_TELEOP_LEADER (this side is operated by a human) or Role.WAN_TELEOP_FOLLOWER
-        (this side interacts with the remote environment).
-    network_cfg_pro: Relay configuration: path of the relay-server credential file "client.conf"
-        and an optional LAN IPv4 whitelist.
-    verbose: True: periodically print warnings about the WAN connection and the latency.
-
-Raises:
-    ValueError: invalid robot_pairs_sn or network configuration.
-    RuntimeError: an error occurred during construction, the library version is incompatible
-        with a connected robot, a robot model is not supported, or another teleoperation object
-        exists.
-
-Note:
-    Returns once the connection with this side's robots is established and initialisation has
-    finished. It does not wait for the WAN connection to the other side.
-)";
+}
 
 constexpr const char* kInitDoc = R"(
 [Blocking] Get the robots ready for teleoperation.
@@ -439,7 +416,7 @@ void DefineLan(py::module_& m) {
             return ConstructUnlocked<T>(robot_pairs_sn, whitelist);
           }),
           py::arg("robot_pairs_sn"), py::arg("network_interface_whitelist") = Strings{},
-          kLanInitDoc)
+          (std::string(kLanInitDoc) + kConstructionRuntimeError + kLanInitNote).c_str())
       .def("digital_inputs", &T::digital_inputs, py::arg("idx"),
            (std::string(R"(
 [Non-blocking] Current readings of the digital inputs of both robots of a pair.
@@ -590,14 +567,28 @@ void DefineWan(py::module_& m) {
             return ConstructUnlocked<T>(robot_pairs_sn, role, own_cfg, verbose);
           }),
           py::arg("robot_pairs_sn"), py::arg("role"), py::arg("network_cfg"),
-          py::arg("verbose") = true, kWanStdInitDoc)
+          py::arg("verbose") = true,
+          WanInitDoc("Connect to this side's robots and set up the direct TCP link to the other "
+                     "side.",
+                     "    network_cfg: Direct TCP configuration: TCP server or client, public "
+                     "IPv4 address, listening\n        port, LAN IPv4 whitelist and WAN interface "
+                     "names.",
+                     "invalid format of robot_pairs_sn, public IPv4 address, LAN IPv4 "
+                     "whitelist, WAN\n        interface name or listening port.")
+              .c_str())
       .def(py::init([](const RobotPairs& robot_pairs_sn, Role role,
                        const NetworkCfgPro& network_cfg_pro, bool verbose) {
              NetworkCfgPro own_cfg = network_cfg_pro;
              return ConstructUnlocked<T>(robot_pairs_sn, role, own_cfg, verbose);
            }),
            py::arg("robot_pairs_sn"), py::arg("role"), py::arg("network_cfg_pro"),
-           py::arg("verbose") = true, kWanProInitDoc)
+           py::arg("verbose") = true,
+           WanInitDoc("Connect to this side's robots and join the relay server.",
+                      "    network_cfg_pro: Relay configuration: path of the relay-server "
+                      "credential file \"client.conf\"\n        and an optional LAN IPv4 "
+                      "whitelist.",
+                      "invalid robot_pairs_sn or network configuration.")
+               .c_str())
       .def(
           "CheckTeleopConnectionLatency",
           [](const T& teleop, unsigned int idx) {

@@ -109,7 +109,7 @@ struct Check {
   std::function<double(Evaluated&)> residual;
 };
 
-TEST(Dynamics, SevenJointArmIsConsistent) {
+TEST(Dynamics, ArmsAreConsistent) {
   const double step = 1e-6;
   const std::vector<Check> checks = {
       {"M symmetric positive definite", 0.0,
@@ -194,14 +194,18 @@ TEST(Dynamics, SevenJointArmIsConsistent) {
          return std::abs(Energy(s) - e0) / std::abs(e0);
        }},
   };
-  Evaluated arm = testing::FromUrdf(testing::FixtureText("arm7.urdf"), kGravity);
-  for (unsigned seed = 1; seed <= 3; ++seed) {
-    VectorXd q, dq;
-    testing::RandomState(arm.mb, seed, q, dq);
-    arm.Set(q, dq);
-    for (const Check& check : checks) {
-      const double r = check.residual(arm);
-      EXPECT_LE(r, check.tolerance) << check.name << ", state " << seed;
+  // The second arm has two moving sibling joints, so terms between branches must vanish.
+  for (const std::string& urdf :
+       {testing::FixtureText("arm7.urdf"), testing::ArmWithMovingBranch()}) {
+    Evaluated arm = testing::FromUrdf(urdf, kGravity);
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+      VectorXd q, dq;
+      testing::RandomState(arm.mb, seed, q, dq);
+      arm.Set(q, dq);
+      for (const Check& check : checks) {
+        EXPECT_LE(check.residual(arm), check.tolerance)
+            << check.name << ", " << arm.mb.dof() << " joints, state " << seed;
+      }
     }
   }
 }
@@ -210,51 +214,66 @@ Eigen::Matrix3d Skew(const Vector3d& v) {
   return (Eigen::Matrix3d() << 0, -v.z(), v.y(), v.z(), 0, -v.x(), -v.y(), v.x(), 0).finished();
 }
 
-// Both the sum over bodies below and the Christoffel matrix satisfy C dq = c and
-// dM/dt = C + C^T; only the first is the Coriolis matrix of this model.
-TEST(Dynamics, CoriolisMatrixIsTheSumOverBodies) {
-  Evaluated arm = testing::FromUrdf(testing::FixtureText("arm7.urdf"), kGravity);
-  VectorXd q, dq;
-  testing::RandomState(arm.mb, 7, q, dq);
-  arm.Set(q, dq);
+// The Coriolis matrix written out as the sum over bodies b of
+//   m J_v^T dJ_v + J_w^T R I_c R^T dJ_w + J_w^T [w]x R I_c R^T J_w.
+MatrixXd CoriolisSum(Evaluated& arm) {
   const int n = arm.mb.dof();
-  MatrixXd expected = MatrixXd::Zero(n, n);
+  MatrixXd sum = MatrixXd::Zero(n, n);
   for (int b = 0; b < arm.mb.body_count(); ++b) {
     const Inertia& inertia = arm.mb.body(b).inertia;
     const BodyState& s = arm.config.bodies[b];
     const MatrixXd j = Jac(arm, b), dj = JacDot(arm, b);
     // Move the linear rows from the link origin to the centre of mass.
     const Vector3d r = s.rotation * inertia.com;
-    const Vector3d w = j.bottomRows<3>() * dq;
+    const Vector3d w = j.bottomRows<3>() * arm.config.dq;
     const MatrixXd jv = j.topRows<3>() - Skew(r) * j.bottomRows<3>();
     const MatrixXd djv =
         dj.topRows<3>() - Skew(r) * dj.bottomRows<3>() - Skew(w.cross(r)) * j.bottomRows<3>();
     const Eigen::Matrix3d world_inertia = s.rotation * inertia.rotational * s.rotation.transpose();
-    expected += inertia.mass * jv.transpose() * djv +
-                j.bottomRows<3>().transpose() * world_inertia * dj.bottomRows<3>() +
-                j.bottomRows<3>().transpose() * Skew(w) * world_inertia * j.bottomRows<3>();
+    sum += inertia.mass * jv.transpose() * djv +
+           j.bottomRows<3>().transpose() * world_inertia * dj.bottomRows<3>() +
+           j.bottomRows<3>().transpose() * Skew(w) * world_inertia * j.bottomRows<3>();
   }
-  const MatrixXd c = Coriolis(arm);
-  EXPECT_LT(testing::RelativeError(c, expected), 1e-13);
+  return sum;
+}
 
-  // Christoffel symbols from differences of M, to show this arm tells the two apart.
+// Christoffel symbols from differences of M.
+MatrixXd Christoffel(const Evaluated& arm) {
+  const int n = arm.mb.dof();
   const double step = 1e-6;
   std::vector<MatrixXd> dm;
   for (int k = 0; k < n; ++k) {
     const VectorXd h = VectorXd::Unit(n, k) * step;
-    Evaluated plus = At(arm, q + h, dq), minus = At(arm, q - h, dq);
+    Evaluated plus = At(arm, arm.config.q + h, arm.config.dq);
+    Evaluated minus = At(arm, arm.config.q - h, arm.config.dq);
     dm.push_back((Mass(plus) - Mass(minus)) / (2 * step));
   }
   MatrixXd christoffel = MatrixXd::Zero(n, n);
   for (int i = 0; i < n; ++i) {
     for (int j = 0; j < n; ++j) {
       for (int k = 0; k < n; ++k) {
-        christoffel(i, j) += 0.5 * (dm[k](i, j) + dm[j](i, k) - dm[i](j, k)) * dq[k];
+        christoffel(i, j) += 0.5 * (dm[k](i, j) + dm[j](i, k) - dm[i](j, k)) * arm.config.dq[k];
       }
     }
   }
-  EXPECT_LT(testing::RelativeError(christoffel * dq, c * dq), 1e-8);
-  EXPECT_GT(testing::RelativeError(christoffel, c), 1e-2);
+  return christoffel;
+}
+
+// Both the sum over bodies and the Christoffel matrix satisfy C dq = c and dM/dt = C + C^T;
+// only the first is the Coriolis matrix of this model.
+TEST(Dynamics, CoriolisMatrixIsTheSumOverBodies) {
+  for (const std::string& urdf :
+       {testing::FixtureText("arm7.urdf"), testing::ArmWithMovingBranch()}) {
+    Evaluated arm = testing::FromUrdf(urdf, kGravity);
+    VectorXd q, dq;
+    testing::RandomState(arm.mb, 7, q, dq);
+    arm.Set(q, dq);
+    const MatrixXd c = Coriolis(arm);
+    EXPECT_LT(testing::RelativeError(c, CoriolisSum(arm)), 1e-13) << arm.mb.dof() << " joints";
+    const MatrixXd christoffel = Christoffel(arm);
+    EXPECT_LT(testing::RelativeError(christoffel * dq, c * dq), 1e-8);
+    EXPECT_GT(testing::RelativeError(christoffel, c), 1e-2);  // the arms tell the two apart
+  }
 }
 
 TEST(Dynamics, GravityTorquesEqualNonlinearEffectsAtRest) {

@@ -39,6 +39,15 @@ std::string ArmWithoutBranch() {
   return printer.CStr();
 }
 
+std::string ArmWithMovingBranch() {
+  std::string text = FixtureText("arm7.urdf");
+  const std::string fixed = "<joint name=\"camera_joint\" type=\"fixed\">";
+  const auto at = text.find(fixed);
+  if (at == std::string::npos) throw std::runtime_error("arm7.urdf lacks camera_joint");
+  text.replace(at, fixed.size(), "<joint name=\"camera_joint\" type=\"revolute\">");
+  return text;
+}
+
 Evaluated::Evaluated(Multibody multibody, const Eigen::Vector3d& gravity)
     : mb(std::move(multibody)), config(mb) {
   config.gravity = gravity;

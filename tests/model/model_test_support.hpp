@@ -13,6 +13,9 @@ std::string FixtureText(const std::string& name);
 // The seven-joint test arm without its side branch "camera".
 std::string ArmWithoutBranch();
 
+// The test arm with its side branch turning about x: eight joints, two of them siblings.
+std::string ArmWithMovingBranch();
+
 // A multibody with its configuration, evaluated at q, dq under gravity.
 struct Evaluated {
   Multibody mb;

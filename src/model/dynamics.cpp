@@ -14,6 +14,7 @@ template <bool kVelocity>
 void NewtonEuler(const Multibody& mb, MultibodyConfig& config, Eigen::VectorXd& out) {
   PlaceInertias(mb, config);
   out.resize(mb.dof());
+  if (mb.body_count() == 0) return;
   auto& moment = config.force_moment;
   auto& force = config.force_linear;
   auto& acc_w = config.accel_angular;

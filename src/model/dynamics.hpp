@@ -5,9 +5,9 @@
 
 namespace ostrel::orva_impl::rigid {
 
-// Each works on the state of the last ForwardKinematics and ForwardVelocity, sizes `out` to the
-// coordinates (no allocation when it already has that size) and changes nothing else of the
-// configuration but its scratch space.
+// Each works on the state of the last ForwardKinematics and ForwardVelocity, places the world
+// inertias when they are not yet placed, sizes `out` to the coordinates (no allocation when it
+// already has that size) and changes nothing else of the configuration but its scratch space.
 
 // Joint-space mass matrix, exactly symmetric.
 void MassMatrix(const Multibody& mb, MultibodyConfig& config, Eigen::MatrixXd& out);

@@ -1,10 +1,7 @@
 #include "model/urdf_origin.hpp"
 
-#include <cctype>
-#include <charconv>
-#include <cstring>
-
 #include "middleware/logger.hpp"
+#include "model/number_text.hpp"
 
 namespace ostrel::orva_impl::rigid {
 namespace {
@@ -27,19 +24,6 @@ bool ReadTriple(const tinyxml2::XMLElement& origin, const char* attribute, const
 }
 
 }  // namespace
-
-int ReadLeadingNumbers(const char* text, double* out, int count) {
-  const char* const end = text + std::strlen(text);
-  const char* at = text;
-  for (int i = 0; i < count; ++i) {
-    while (at != end && std::isspace(static_cast<unsigned char>(*at))) ++at;
-    if (at != end && *at == '+' && at + 1 != end && *(at + 1) != '-') ++at;
-    const auto [next, error] = std::from_chars(at, end, out[i]);
-    if (error != std::errc()) return i;
-    at = next;
-  }
-  return count;
-}
 
 std::optional<JointOrigin> ReadJointOrigin(const tinyxml2::XMLElement& joint) {
   const tinyxml2::XMLElement* origin = joint.FirstChildElement("origin");

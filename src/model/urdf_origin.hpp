@@ -19,8 +19,4 @@ struct JointOrigin {
 // copied with values that were never read.
 std::optional<JointOrigin> ReadJointOrigin(const tinyxml2::XMLElement& joint);
 
-// Reads up to `count` numbers from the start of `text`, each after optional white space,
-// independent of the C locale; returns how many were read.
-int ReadLeadingNumbers(const char* text, double* out, int count);
-
 }  // namespace ostrel::orva_impl::rigid

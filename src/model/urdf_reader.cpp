@@ -2,10 +2,10 @@
 
 #include <tinyxml2.h>
 
-#include <charconv>
-#include <cstring>
 #include <stdexcept>
 #include <utility>
+
+#include "model/number_text.hpp"
 
 namespace ostrel::orva_impl::rigid {
 namespace {
@@ -15,8 +15,6 @@ using tinyxml2::XMLElement;
 std::runtime_error Error(const std::string& text) {
   return std::runtime_error("[ostrel::orva::Model] " + text);
 }
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
 // Where a value sits, for error texts: "joint [j1]" or "link [base]".
 struct Owner {
@@ -111,20 +109,6 @@ Joint ReadJoint(const XMLElement& element) {
 }
 
 }  // namespace
-
-bool ReadNumbers(const char* text, double* out, int count) {
-  const char* end = text + std::strlen(text);
-  const char* at = text;
-  for (int i = 0; i < count; ++i) {
-    while (at != end && IsBlank(*at)) ++at;
-    if (at != end && *at == '+') ++at;
-    const auto [next, error] = std::from_chars(at, end, out[i]);
-    if (error != std::errc() || (next != end && !IsBlank(*next))) return false;
-    at = next;
-  }
-  while (at != end && IsBlank(*at)) ++at;
-  return at == end;
-}
 
 BodyGraph ReadUrdf(const std::string& urdf) {
   tinyxml2::XMLDocument document;

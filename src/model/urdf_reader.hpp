@@ -12,8 +12,4 @@ namespace ostrel::orva_impl::rigid {
 // with a text naming the fault.
 BodyGraph ReadUrdf(const std::string& urdf);
 
-// Reads exactly `count` numbers separated by white space, independent of the C locale. Returns
-// false, leaving `out` unspecified, when the text holds anything else.
-bool ReadNumbers(const char* text, double* out, int count);
-
 }  // namespace ostrel::orva_impl::rigid

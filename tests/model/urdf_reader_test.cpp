@@ -87,24 +87,6 @@ TEST(UrdfReader, FollowsUrdfFrameConventions) {
       1e-5);
 }
 
-TEST(UrdfReader, ReadsNumberListsStrictly) {
-  struct Case {
-    const char* text;
-    bool ok;
-  };
-  const Case cases[] = {
-      {"1 2 3", true},    {" 1\t-2.5\n3e-2 ", true}, {"+1 2 3", true}, {"1 2", false},
-      {"1 2 3 4", false}, {"1,2,3", false},          {"1 2 x", false}, {"", false},
-      {"1 2 3x", false}};
-  for (const Case& c : cases) {
-    double values[3] = {};
-    EXPECT_EQ(ReadNumbers(c.text, values, 3), c.ok) << '"' << c.text << '"';
-  }
-  double values[3] = {};
-  ASSERT_TRUE(ReadNumbers(" 1\t-2.5\n3e-2 ", values, 3));
-  EXPECT_THAT(values, ElementsAre(1.0, -2.5, 0.03));
-}
-
 std::string Robot(const std::string& body) { return "<robot name=\"r\">" + body + "</robot>"; }
 
 std::string Joint(const std::string& name, const std::string& type, const std::string& parent,

@@ -1,6 +1,7 @@
 #include "model/tool_body.hpp"
 
 #include <stdexcept>
+#include <utility>
 
 namespace ostrel::orva_impl::rigid {
 

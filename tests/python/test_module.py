@@ -265,8 +265,22 @@ def test_sub_interpreters_are_refused():
     assert out.strip().endswith("18")
 
 
-def test_only_the_initialisation_function_is_exported(m):
-    result = subprocess.run(["nm", "-D", "--defined-only", m.__file__], capture_output=True,
-                            text=True, check=True)
-    symbols = [line.split()[-1] for line in result.stdout.splitlines()]
-    assert symbols == ["PyInit__ostrelnilo"]
+def dynamic_symbols(path, *options):
+    result = subprocess.run(["nm", "-D", "-C", *options, path], capture_output=True, text=True,
+                            check=True)
+    # "ADDRESS T name" for defined symbols, "         U name" for undefined ones.
+    return [line.split(None, 1 if line.startswith(" ") else 2)[-1]
+            for line in result.stdout.splitlines()]
+
+
+def test_linked_interface(m):
+    assert dynamic_symbols(m.__file__, "--defined-only") == ["PyInit__ostrelnilo"]
+    imported = dynamic_symbols(m.__file__, "-u")
+    nilo = [s for s in imported if "ostrel::nilo::" in s]
+    type_infos = sorted(s for s in nilo if s.startswith("typeinfo for "))
+    assert type_infos == ["typeinfo for ostrel::nilo::" + name for name in (
+        "DeviceTeleopLan", "GripperRemoteControl", "JointTeleopLAN",
+        "TransparentCartesianTeleopLAN", "TransparentCartesianTeleopWAN")]
+    assert len(nilo) - len(type_infos) == 6 + 83  # constructors and member functions called
+    # Of the robot client library only the identity of Robot is used; none of its functions.
+    assert [s for s in imported if "ostrel::orva::" in s] == ["typeinfo for ostrel::orva::Robot"]

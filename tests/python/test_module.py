@@ -1,8 +1,10 @@
 """Module surface: attribute order, enums, constants, name lists, free functions, import."""
 
+import glob
 import importlib
 import os
 import pickle
+import shutil
 import subprocess
 import sys
 import textwrap
@@ -284,3 +286,40 @@ def test_linked_interface(m):
     assert len(nilo) - len(type_infos) == 6 + 83  # constructors and member functions called
     # Of the robot client library only the identity of Robot is used; none of its functions.
     assert [s for s in imported if "ostrel::orva::" in s] == ["typeinfo for ostrel::orva::Robot"]
+
+
+def other_minor_interpreters():
+    found = {}
+    candidates = [shutil.which(f"python3.{minor}") for minor in range(6, 15)]
+    candidates += sorted(glob.glob(os.path.expanduser("~/.pyenv/versions/3.*/bin/python3")))
+    for path in filter(None, candidates):
+        version = subprocess.run([path, "-c", "import sys; print(sys.version_info[1])"],
+                                 capture_output=True, text=True).stdout.strip()
+        if version and version != str(sys.version_info[1]):
+            found.setdefault(version, path)
+    return list(found.values())
+
+
+@pytest.mark.skipif(not other_minor_interpreters(),
+                    reason="no Python interpreter of another minor version on this machine")
+def test_other_interpreter_versions_are_refused(m):
+    load = textwrap.dedent(f"""
+        import importlib.machinery as machinery, importlib.util as util
+        loader = machinery.ExtensionFileLoader("_ostrelnilo", {m.__file__!r})
+        spec = util.spec_from_file_location("_ostrelnilo", {m.__file__!r}, loader=loader)
+        try:
+            util.module_from_spec(spec)
+        except ImportError as e:
+            print(e)
+    """)
+    mismatch = ("Python version mismatch: module was compiled for Python "
+                f"3.{sys.version_info[1]}, but the interpreter version is incompatible: 3.")
+    checked = 0
+    for interpreter in other_minor_interpreters():
+        out = subprocess.run([interpreter, "-c", load], capture_output=True, text=True,
+                             timeout=60).stdout
+        # An interpreter lacking a symbol the module links against refuses it before the check.
+        assert out.startswith(mismatch) or "undefined symbol" in out, (interpreter, out)
+        checked += out.startswith(mismatch)
+    if not checked:
+        pytest.skip("no interpreter of another minor version could load the module at all")

@@ -229,3 +229,25 @@ def test_motion_control_cmds(m):
         assert cmds.read()[2] == [0.5] * 6
     assert not hasattr(cmds, "pose")
     assert "[1.0, 2.0, 3.0, 1.0, 0.0, 0.0, 0.0]" in repr(cmds)
+
+
+@pytest.mark.parametrize("record, fields", [
+    ("NetworkCfgStd", ["is_tcp_server", "public_ipv4_address", "listening_port",
+                       "lan_interface_whitelist", "wan_interface_whitelist"]),
+    ("NetworkCfgPro", ["client_config_file", "lan_interface_whitelist"]),
+    ("MotionControlCmds", []),
+    ("AxisLock", ["coord", "lock_trans_axis", "lock_ori_axis"]),
+    ("TeleopIssue", ["code", "level", "side", "joint_index", "active", "motion_locked",
+                     "forced_disengage", "value", "threshold", "title", "description",
+                     "suggestion"]),
+    ("TeleopStatus", ["initialized", "started", "engaged", "stopped", "fault",
+                      "motion_restricted", "latency_ms", "latency_threshold_ms", "primary",
+                      "issues"]),
+])
+def test_fields_in_declaration_order_with_docstrings(m, record, fields):
+    cls = getattr(m, record)
+    properties = [(name, p) for name, p in vars(cls).items() if isinstance(p, property)]
+    assert [name for name, _ in properties] == fields
+    assert all(p.__doc__ for _, p in properties)
+    assert {name for name in vars(cls) if not name.startswith("_")} == set(fields) | (
+        {"write", "read", "zero"} if record == "MotionControlCmds" else set())

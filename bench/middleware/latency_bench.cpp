@@ -360,6 +360,21 @@ void PrintRatio(const Row& lib, const Row& raw) {
               q(lib.round_trip.p99, raw.round_trip.p99), q(lib.round_trip.max, raw.round_trip.max));
 }
 
+// Starts both peers of one exchange, measures library and raw side by side, prints the rows.
+template <template <typename> class Session>
+void Compare(const char* self, const std::string& role, const char* exchange, int count,
+             int warmup) {
+  Peer library_peer(self, (role + "-library").c_str());
+  Peer raw_peer(self, (role + "-raw").c_str());
+  const auto [lib, raw] = Alternate<Session>(count, warmup, 500);
+  const Row lib_row = MakeRow(exchange, Library::kName, lib);
+  const Row raw_row = MakeRow(exchange, Raw::kName, raw);
+  Print(lib_row);
+  Print(raw_row);
+  PrintRatio(lib_row, raw_row);
+  std::fflush(stdout);
+}
+
 int RunPeer(const std::string& role) {
   if (role == "motion-library")
     EchoMotion<Library>();
@@ -389,28 +404,8 @@ int main(int argc, char** argv) {
   std::printf("%-28s %-13s %8s %8s %9s   %8s %8s %9s %7s %5s\n", "exchange", "stack", "1way p50",
               "p99", "max", "rtt p50", "p99", "max", "n", "lost");
   for (int round = 0; round < rounds; ++round) {
-    {
-      Peer library_peer(argv[0], "motion-library");
-      Peer raw_peer(argv[0], "motion-raw");
-      const auto [lib, raw] = Alternate<MotionSession>(count, warmup, 500);
-      const char* name = "MotionCommands, real-time";
-      const Row lib_row = MakeRow(name, Library::kName, lib);
-      const Row raw_row = MakeRow(name, Raw::kName, raw);
-      Print(lib_row);
-      Print(raw_row);
-      PrintRatio(lib_row, raw_row);
-    }
-    {
-      Peer library_peer(argv[0], "rpc-library");
-      Peer raw_peer(argv[0], "rpc-raw");
-      const auto [lib, raw] = Alternate<RpcSession>(count, warmup, 500);
-      const char* name = "request/reply, reliable";
-      const Row lib_row = MakeRow(name, Library::kName, lib);
-      const Row raw_row = MakeRow(name, Raw::kName, raw);
-      Print(lib_row);
-      Print(raw_row);
-      PrintRatio(lib_row, raw_row);
-    }
+    Compare<MotionSession>(argv[0], "motion", "MotionCommands, real-time", count, warmup);
+    Compare<RpcSession>(argv[0], "rpc", "request/reply, reliable", count, warmup);
   }
   return 0;
 }

@@ -10,16 +10,14 @@
 #include <stdexcept>
 #include <string>
 
-#include <fastdds/dds/domain/DomainParticipant.hpp>
 #include <fastdds/dds/subscriber/DataReader.hpp>
 #include <fastdds/dds/subscriber/DataReaderListener.hpp>
 #include <fastdds/dds/subscriber/SampleInfo.hpp>
-#include <fastdds/dds/subscriber/Subscriber.hpp>
-#include <fastdds/dds/topic/Topic.hpp>
 #include <fastdds/dds/topic/TypeSupport.hpp>
 
 #include "middleware/endpoint_qos.hpp"
 #include "middleware/endpoint_support.hpp"
+#include "middleware/topic_entities.hpp"
 
 namespace ostrel::middleware2 {
 
@@ -66,63 +64,45 @@ class FastDDSSubscriber {
   FastDDSSubscriber(eprosima::fastdds::dds::DomainParticipant* participant,
                     const std::string& topic_name, std::function<void()> callback, Message* message,
                     std::uint32_t filtering_factor)
-      : participant_(participant), type_(new TPubSubType()) {
+      : type_(new TPubSubType()), entities_(participant) {
     if (message == nullptr) throw std::invalid_argument("Input param <message> is nullptr");
     if (filtering_factor == 0) {
       throw std::out_of_range("Input param <filtering_factor> must be positive");
     }
-    type_.register_type(participant_);
+    type_.register_type(participant);
     topic_name_ = DdsTopicName(topic_name);
     listener_.Attach(std::move(callback), message, filtering_factor);
   }
 
-  // The reader goes first, so the listener member is never called after it is destroyed.
-  virtual ~FastDDSSubscriber() {
-    if (reader_ != nullptr) subscriber_->delete_datareader(reader_);
-    if (subscriber_ != nullptr) participant_->delete_subscriber(subscriber_);
-    if (topic_ != nullptr) participant_->delete_topic(topic_);
-  }
+  virtual ~FastDDSSubscriber() = default;
 
   FastDDSSubscriber(const FastDDSSubscriber&) = delete;
   FastDDSSubscriber& operator=(const FastDDSSubscriber&) = delete;
 
   // Reliable profile with the given history depth (below 1 counts as 1).
   void Init(std::int32_t depth) {
-    SetUp([depth](const auto& base) { return ReliableReaderQos(base, depth); });
+    entities_.Create(
+        topic_name_, type_.get_type_name(),
+        [depth](const auto& base) { return ReliableReaderQos(base, depth); }, &listener_);
   }
 
   // Real-time profile.
   void InitRealtime() {
-    SetUp([](const auto& base) { return RealtimeReaderQos(base); });
+    entities_.Create(
+        topic_name_, type_.get_type_name(),
+        [](const auto& base) { return RealtimeReaderQos(base); }, &listener_);
   }
 
   const std::string& topic_name() const { return topic_name_; }
-  eprosima::fastdds::dds::DataReader* reader() const { return reader_; }
+  eprosima::fastdds::dds::DataReader* reader() const { return entities_.endpoint(); }
   std::uint64_t sample_count() const { return listener_.sample_count(); }
 
  private:
-  template <typename MakeQos>
-  void SetUp(const MakeQos& make_qos) {
-    namespace dds = eprosima::fastdds::dds;
-    subscriber_ = participant_->create_subscriber(dds::SUBSCRIBER_QOS_DEFAULT, nullptr,
-                                                  dds::StatusMask::all());
-    RequireCreated(subscriber_, "Failed to create DDS subscriber");
-    topic_ = participant_->create_topic(topic_name_, type_.get_type_name(), dds::TOPIC_QOS_DEFAULT,
-                                        nullptr, dds::StatusMask::all());
-    RequireCreated(topic_, "Failed to create DDS subscriber topic");
-    reader_ =
-        subscriber_->create_datareader(topic_, make_qos(subscriber_->get_default_datareader_qos()),
-                                       &listener_, dds::StatusMask::all());
-    RequireCreated(reader_, "Failed to create DDS reader");
-  }
-
   std::string topic_name_;
-  eprosima::fastdds::dds::DomainParticipant* participant_;
-  eprosima::fastdds::dds::Subscriber* subscriber_ = nullptr;
-  eprosima::fastdds::dds::Topic* topic_ = nullptr;
-  eprosima::fastdds::dds::DataReader* reader_ = nullptr;
   eprosima::fastdds::dds::TypeSupport type_;
   FastDDSListener<TPubSubType> listener_;
+  // Declared last, so the reader is deleted before the listener it calls is destroyed.
+  TopicEntities<ReaderSide> entities_;
 };
 
 }  // namespace ostrel::middleware2

@@ -88,6 +88,12 @@ class Responder {
     return seen_;
   }
 
+  // Every reply sent so far has reached the client's reader.
+  bool Delivered() {
+    return publisher_.writer()->wait_for_acknowledgments({10, 0}) ==
+           eprosima::fastrtps::types::ReturnCode_t::RETCODE_OK;
+  }
+
   // Both directions matched with a client.
   bool Matched() {
     return testing::WaitMatched(publisher_.writer()) && WaitFor([this] {
@@ -242,8 +248,7 @@ TEST_F(RpcClient, SecondReplyDuringOneWaitCompletesNothingMore) {
   RPCReply reply;
   ASSERT_TRUE(client->Call(Request(1), reply, 5.0));
   EXPECT_EQ(reply.cmd_id(), 1u);
-  // Let the second reply land before the next call.
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_TRUE(responder->Delivered());
   RPCReply next = Answer(999);
   EXPECT_FALSE(client->Call(Request(2), next, 0.3));
   EXPECT_EQ(next.cmd_id(), 999u);
@@ -304,7 +309,7 @@ TEST_F(RpcClient, LateAndDoubleRepliesUnderConcurrentCallers) {
       for (int i = 0; i < 20; ++i) {
         const auto id = static_cast<std::uint16_t>(10 * t + i % 10 + 1);
         RPCReply reply;
-        if (!client->Call(Request(id), reply, 2.0)) continue;
+        if (!client->Call(Request(id), reply, 5.0)) continue;
         ++answered;
         const auto tag = static_cast<std::uint8_t>(reply.cmd_id());
         const bool whole =

@@ -39,7 +39,10 @@ inline std::vector<MalformedCase> MalformedCases(const std::vector<std::uint8_t>
     bytes[offset] = value;
     return bytes;
   };
+  // Cut to a multiple of 4: a sender pads the payload to one with zeros, which must not give
+  // back the bytes cut off.
   auto cut = [&valid](std::size_t length) {
+    length -= length % 4;
     return std::vector<std::uint8_t>(valid.begin(), valid.begin() + length);
   };
   std::vector<std::uint8_t> garbage = {0x00, 0x01, 0x00, 0x00};
@@ -52,7 +55,7 @@ inline std::vector<MalformedCase> MalformedCases(const std::vector<std::uint8_t>
       {"unknown representation", edited(0, 0x7f)},
       {"unknown representation flags", edited(1, 0x11)},
       {"cut in half", cut(valid.size() / 2)},
-      {"last byte missing", cut(valid.size() - 1)},
+      {"last bytes missing", cut(valid.size() - 1)},
       {"oversized garbage", garbage},
   };
   if (layout.first_count) {

@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include <fastrtps/xmlparser/XMLProfileManager.h>
 #include <gtest/gtest.h>
+#include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 
 #include "api/topic_prefixes.hpp"
 #include "malformed_cases.hpp"
@@ -120,6 +122,12 @@ void ExpectSameActions(const RobotActions& a, const RobotActions& b) {
 class MalformedSamplesTest : public SimSession {
  protected:
   static void SetUpTestSuite() {
+    // Everything crosses UDP, as from a faulty peer on the network: large garbage arrives in
+    // fragments, which delivery inside the process would skip.
+    eprosima::fastdds::dds::DomainParticipantFactory::get_instance()->load_profiles();
+    eprosima::fastrtps::LibrarySettingsAttributes settings;
+    settings.intraprocess_delivery = eprosima::fastrtps::INTRAPROCESS_OFF;
+    eprosima::fastrtps::xmlparser::XMLProfileManager::library_settings(settings);
     SimSession::SetUpTestSuite();
     rogue_ = std::make_unique<middleware2::DefaultNode>("faults_rogue", 0, 10, kLoopback);
     const std::string suffix = sim_->topic_suffix();
@@ -150,6 +158,14 @@ class MalformedSamplesTest : public SimSession {
     const std::vector<std::uint8_t> bytes = messages::EncodePayload(valid);
     if (layout.first_count) {
       EXPECT_EQ(U32At(bytes, *layout.first_count), first_count) << topic;
+    }
+    std::vector<MalformedCase> cases = MalformedCases(bytes, layout);
+    for (const MalformedCase& c : cases) {
+      // Still malformed once a sender has padded it to a multiple of 4 bytes.
+      std::vector<std::uint8_t> padded = c.bytes;
+      padded.resize((padded.size() + 3) / 4 * 4, 0);
+      Message decoded;
+      EXPECT_FALSE(messages::DecodePayload(padded, decoded)) << topic << ": " << c.name;
     }
     auto writer = std::make_unique<RawWriterOf<Message>>(rogue_->participant(), topic);
     EXPECT_TRUE(WaitFor([&writer] { return writer->matched_readers() > 0; }, 3s)) << topic;

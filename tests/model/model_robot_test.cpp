@@ -17,6 +17,7 @@
 #include <ostrel/orva/tool.hpp>
 #include <ostrel/sim/sim_robot.hpp>
 
+#include "api/robot_access.hpp"
 #include "client/crc32.hpp"
 #include "model/body_graph.hpp"
 #include "model/configuration_score.hpp"
@@ -359,7 +360,9 @@ TEST_F(ModelTest, ReloadKeepsTheModelOnFailureAndRestartsAtZero) {
   EXPECT_TRUE(model.c().isZero(0.0));
 }
 
+// A failed construction throws the failing step's text and gives back its share of the client.
 TEST_F(ModelTest, FailedConstructionTexts) {
+  const long holders = RobotAccess::Client(*robot_).use_count();
   const struct {
     const char* what;
     std::function<void()> serve;
@@ -387,6 +390,7 @@ TEST_F(ModelTest, FailedConstructionTexts) {
     EXPECT_EQ(ErrorOf<std::runtime_error>([] { Model model(*robot_, kGravity); }),
               "[ostrel::orva::Model] Failed to sync robot model data from server");
   }
+  EXPECT_EQ(RobotAccess::Client(*robot_).use_count(), holders);
 }
 
 TEST_F(ModelTest, ReachableSendsPoseSeedAndFlagAndReturnsTheRobotsAnswer) {

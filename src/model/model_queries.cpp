@@ -14,6 +14,15 @@ namespace {
 namespace rigid = orva_impl::rigid;
 using Lock = std::lock_guard<std::recursive_mutex>;
 
+// What `compute` writes into a new result, under the model's lock.
+template <typename Out, typename Compute>
+Out Computed(std::recursive_mutex& mutex, Compute compute) {
+  Lock lock(mutex);
+  Out out;
+  compute(out);
+  return out;
+}
+
 }  // namespace
 
 int Model::Impl::BodyIndex(const std::string& link_name, const char* operation) const {
@@ -27,47 +36,39 @@ int Model::Impl::BodyIndex(const std::string& link_name, const char* operation) 
 }
 
 Eigen::MatrixXd Model::Impl::MassMatrix() {
-  Lock lock(mutex);
-  Eigen::MatrixXd out;
-  rigid::MassMatrix(multibody, config, out);
-  return out;
+  return Computed<Eigen::MatrixXd>(mutex,
+                                   [&](auto& out) { rigid::MassMatrix(multibody, config, out); });
 }
 
 Eigen::MatrixXd Model::Impl::CoriolisMatrix() {
-  Lock lock(mutex);
-  Eigen::MatrixXd out;
-  rigid::CoriolisMatrix(multibody, config, out);
-  return out;
+  return Computed<Eigen::MatrixXd>(
+      mutex, [&](auto& out) { rigid::CoriolisMatrix(multibody, config, out); });
 }
 
 // The engine computes gravity torques as if every velocity were zero without touching the
 // configuration, so the state Update left is kept as it is.
 Eigen::VectorXd Model::Impl::GravityForce() {
-  Lock lock(mutex);
-  Eigen::VectorXd out;
-  rigid::GravityTorques(multibody, config, out);
-  return out;
+  return Computed<Eigen::VectorXd>(
+      mutex, [&](auto& out) { rigid::GravityTorques(multibody, config, out); });
 }
 
 Eigen::VectorXd Model::Impl::CoriolisForce() {
   Lock lock(mutex);
-  Eigen::VectorXd out;
-  rigid::NonlinearEffects(multibody, config, out);
-  return out - GravityForce();
+  return Computed<Eigen::VectorXd>(
+             mutex, [&](auto& out) { rigid::NonlinearEffects(multibody, config, out); }) -
+         GravityForce();
 }
 
 Eigen::MatrixXd Model::Impl::Jacobian(const std::string& link_name) {
-  Lock lock(mutex);
-  Eigen::MatrixXd out;
-  rigid::BodyJacobian(multibody, config, BodyIndex(link_name, "J"), out);
-  return out;
+  return Computed<Eigen::MatrixXd>(mutex, [&](auto& out) {
+    rigid::BodyJacobian(multibody, config, BodyIndex(link_name, "J"), out);
+  });
 }
 
 Eigen::MatrixXd Model::Impl::JacobianDot(const std::string& link_name) {
-  Lock lock(mutex);
-  Eigen::MatrixXd out;
-  rigid::BodyJacobianDot(multibody, config, BodyIndex(link_name, "dJ"), out);
-  return out;
+  return Computed<Eigen::MatrixXd>(mutex, [&](auto& out) {
+    rigid::BodyJacobianDot(multibody, config, BodyIndex(link_name, "dJ"), out);
+  });
 }
 
 Eigen::Matrix4d Model::Impl::Transform(const std::string& link_name) {

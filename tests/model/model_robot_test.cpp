@@ -3,11 +3,14 @@
 // two queries the robot answers. One controller and one connected Robot serve every case.
 #include <ostrel/orva/model.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <functional>
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -358,6 +361,32 @@ TEST_F(ModelTest, ReloadKeepsTheModelOnFailureAndRestartsAtZero) {
   const rigid::testing::Evaluated zero = EngineWithTool(FixtureText("arm7.urdf"), nullptr);
   EXPECT_EQ(model.T("flange"), rigid::BodyTransform(zero.config, zero.mb.BodyIndex("flange")));
   EXPECT_TRUE(model.c().isZero(0.0));
+}
+
+// Reload holds the model for the whole rebuild, its requests included: a query from another
+// thread waits and sees the new model. The robot queries take no lock and pass meanwhile.
+TEST_F(ModelTest, ReloadHoldsTheModelWhileTheRobotAnswers) {
+  Model model(*robot_, kGravity);
+  sim_->ClearLogs();
+  Serve(FixtureText("arm7.urdf"), "Gripper", OffAxisTool());
+  OrvaReplyScript late_urdf = UrdfReply(FixtureText("arm7.urdf"));
+  late_urdf.delay = std::chrono::milliseconds(400);
+  sim_->ScriptOrva(kUrdfCmd, late_urdf);
+  std::atomic<bool> reloaded{false};
+  std::thread reload([&] {
+    model.Reload();
+    reloaded = true;
+  });
+  ASSERT_TRUE(sim_->WaitUntil([] { return sim_->orva_request_count() >= 2; },
+                              std::chrono::milliseconds(2000)));
+  EXPECT_FALSE(reloaded);
+  ostrel_bexa_msgs::msg::RPCReply score;
+  score.float_container() = std::vector<float>(8, 0.0F);
+  sim_->ScriptBexa(kScoreCmd, BexaReplyScript::Carrying(score));
+  EXPECT_EQ(model.configuration_score(), std::make_pair(0.0, 0.0));
+  EXPECT_FALSE(reloaded);
+  EXPECT_EQ(model.link_names().back(), "tool");
+  reload.join();
 }
 
 // A failed construction throws the failing step's text and gives back its share of the client.

@@ -204,6 +204,26 @@ TEST_F(ModelTest, BuildsTheRobotsUrdfAndComputesWhatTheEngineComputes) {
   EXPECT_EQ(model.g(), g);
 }
 
+// Coordinate i moves the i-th moving joint of the URDF: fixed joints (the one between joint2 and
+// joint3, the side branch's) take no coordinate.
+TEST_F(ModelTest, EachPositionMovesItsOwnJoint) {
+  Model model(*robot_, kGravity);
+  const std::vector<std::string> links = model.link_names();
+  std::vector<Eigen::Matrix4d> zero;
+  for (const std::string& link : links) zero.push_back(model.T(link));
+  const char* first_moved[] = {"link1", "link2", "link3", "link4", "link5", "link6", "link7"};
+  for (std::size_t i = 0; i < 7; ++i) {
+    std::vector<double> q(7, 0.0);
+    q[i] = 0.05;
+    model.Update(q, std::vector<double>(7, 0.0));
+    std::string moved;
+    for (std::size_t b = 0; b < links.size() && moved.empty(); ++b) {
+      if (model.T(links[b]) != zero[b]) moved = links[b];
+    }
+    EXPECT_EQ(moved, first_moved[i]) << "coordinate " << i;
+  }
+}
+
 TEST_F(ModelTest, UpdateRefusesWrongSizesAndKeepsTheState) {
   Model model(*robot_, kGravity);
   const std::vector<double> q{0.3, -0.2, 0.5, 0.04, 0.7, -0.6, 0.2};

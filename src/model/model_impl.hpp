@@ -52,6 +52,10 @@ class Model::Impl {
                                                  bool free_orientation) const;
   std::pair<double, double> configuration_score() const;
 
+  // The application's description files, updated from the robot's URDF; no lock needed.
+  void SyncURDF(const std::string& template_urdf_path) const;
+  std::size_t SyncKinematicsYAML(const std::string& template_yaml_path) const;
+
  private:
   // Index of the body, or std::invalid_argument with the operation's "does not exist" text.
   int BodyIndex(const std::string& link_name, const char* operation) const;

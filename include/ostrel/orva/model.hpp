@@ -3,6 +3,7 @@
 // The robot's kinematics and dynamics, computed locally from the robot's own model description.
 
 #include <array>
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <utility>
@@ -59,6 +60,12 @@ class OSTREL_ORVA_API Model {
                                                  bool free_orientation) const;
   /** Two scores of the current configuration, each in [0, 100], from the robot. */
   std::pair<double, double> configuration_score() const;
+
+  /** Copies the robot's joint origins into a URDF template, in place. */
+  void SyncURDF(const std::string& template_urdf_path);
+  /** Copies the robot's joint origins into the "kinematics" section of a YAML template, in
+   * place; returns the number of joints synced. */
+  std::size_t SyncKinematicsYAML(const std::string& template_yaml_path);
 
  private:
   class Impl;

@@ -2,6 +2,7 @@
 // command by writing its handler and listing it in its protocol's table below.
 #include <cstdint>
 
+#include "file_handlers.hpp"
 #include "motion.hpp"
 #include "protocols.hpp"
 #include "robot_description.hpp"
@@ -51,11 +52,15 @@ bool PlanInfo(SimCore& core, const BexaRequest&, BexaReply& reply) {
 }  // namespace
 
 const HandlerTable<OrvaProtocol>& OrvaHandlers() {
-  static const HandlerTable<OrvaProtocol> table{
-      {3, &OrvaServerVersion},
-      {6, &RobotInfo},
-      {7, &SwitchMode},
-  };
+  static const HandlerTable<OrvaProtocol> table = [] {
+    HandlerTable<OrvaProtocol> t{
+        {3, &OrvaServerVersion},
+        {6, &RobotInfo},
+        {7, &SwitchMode},
+    };
+    AddFileHandlers(t);
+    return t;
+  }();
   return table;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "file_store.hpp"
 #include "middleware/fastdds_publisher.hpp"
 #include "middleware/nodes.hpp"
 #include "ostrel/sim/sim_robot.hpp"
@@ -46,6 +47,8 @@ class SimCore {
   const Responder<OrvaProtocol>& orva() const { return *orva_; }
   const Responder<BexaProtocol>& bexa() const { return *bexa_; }
 
+  FileStore& files() { return files_; }
+
   std::vector<orva_msgs::msg::MotionCommands> motion_commands() const;
   std::size_t motion_command_count() const;
   std::vector<HeartbeatRecord> heartbeats() const;
@@ -66,6 +69,8 @@ class SimCore {
   mutable std::mutex state_mutex_;
   SimState state_;
   Clock::time_point last_step_;
+
+  FileStore files_;
 
   mutable std::mutex log_mutex_;
   std::vector<orva_msgs::msg::MotionCommands> motion_log_;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ostrel/sim/reply_script.hpp"
+#include "ostrel/sim/sim_files.hpp"
 #include "ostrel/sim/sim_state.hpp"
 #include "ostrel/sim/wire.hpp"
 
@@ -78,6 +79,10 @@ class SimRobot {
   // Samples written on a stream since construction.
   std::uint64_t published(Stream stream) const;
   void PublishEvent(const SimEvent& event);
+
+  // The controller's stored files: a copy, and an edit applied atomically.
+  SimFiles files() const;
+  void EditFiles(const std::function<void(SimFiles&)>& edit);
 
   // Replies, per command id: a standing script for every later request, and a queue of
   // one-shot scripts used first, in order. Clearing returns every id to normal answers.

@@ -1,0 +1,25 @@
+#pragma once
+
+// Copying the joint origins of the robot's own URDF into description files of the application,
+// in place: a URDF template and a kinematics YAML template.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+
+namespace ostrel::orva_impl::model_files {
+
+// Fetches the robot's URDF text; false when the robot does not deliver it.
+using UrdfSource = std::function<bool(std::string& urdf)>;
+
+// Sets "xyz" and "rpy" of the first origin of the first template joint of each robot joint's
+// name to the robot's texts. The template is replaced only once everything has succeeded.
+// Throws with the texts of Model::SyncURDF.
+void SyncUrdfTemplate(const std::string& template_path, const UrdfSource& fetch_urdf);
+
+// Sets x, y, z, roll, pitch, yaw of every joint listed under "kinematics" from the robot's
+// URDF and returns how many joints were synced. The template is replaced only once everything
+// has succeeded. Throws with the texts of Model::SyncKinematicsYAML.
+std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSource& fetch_urdf);
+
+}  // namespace ostrel::orva_impl::model_files

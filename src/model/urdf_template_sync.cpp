@@ -1,0 +1,61 @@
+#include <stdexcept>
+
+#include <tinyxml2.h>
+
+#include "model/fetched_urdf.hpp"
+#include "services/replace_file.hpp"
+
+namespace ostrel::orva_impl::model_files {
+namespace {
+
+const std::string kTag = "[ostrel::orva::Model::SyncURDF] ";
+
+const tinyxml2::XMLElement* FirstNamedJoint(const tinyxml2::XMLElement& robot, const char* name) {
+  for (const tinyxml2::XMLElement* joint = robot.FirstChildElement("joint"); joint != nullptr;
+       joint = joint->NextSiblingElement("joint")) {
+    const char* joint_name = joint->Attribute("name");
+    if (joint_name != nullptr && std::string(joint_name) == name) return joint;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+void SyncUrdfTemplate(const std::string& template_path, const UrdfSource& fetch_urdf) {
+  tinyxml2::XMLDocument target;
+  tinyxml2::XMLElement* target_robot = nullptr;
+  if (target.LoadFile(template_path.c_str()) == tinyxml2::XML_SUCCESS) {
+    target_robot = target.FirstChildElement("robot");
+  }
+  if (target_robot == nullptr) {
+    throw std::invalid_argument(kTag + "Failed to load template URDF at [" + template_path + "]");
+  }
+  tinyxml2::XMLDocument source;
+  const tinyxml2::XMLElement& source_robot = FetchRobotElement(source, fetch_urdf, kTag);
+
+  for (const tinyxml2::XMLElement* joint = source_robot.FirstChildElement("joint");
+       joint != nullptr; joint = joint->NextSiblingElement("joint")) {
+    const char* name = joint->Attribute("name");
+    if (name == nullptr) continue;
+    // The look-up is const; the match is an element of the template, which is ours to change.
+    auto* match = const_cast<tinyxml2::XMLElement*>(FirstNamedJoint(*target_robot, name));
+    if (match == nullptr) continue;
+    const tinyxml2::XMLElement* origin = joint->FirstChildElement("origin");
+    tinyxml2::XMLElement* target_origin = match->FirstChildElement("origin");
+    if (origin == nullptr || target_origin == nullptr) continue;
+    const char* rpy = origin->Attribute("rpy");
+    const char* xyz = origin->Attribute("xyz");
+    if (rpy == nullptr || xyz == nullptr) continue;
+    target_origin->SetAttribute("rpy", rpy);
+    target_origin->SetAttribute("xyz", xyz);
+  }
+
+  tinyxml2::XMLPrinter printer;  // indented, as a file saved by tinyxml2
+  target.Print(&printer);
+  const auto size = static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
+  if (!orva::services::ReplaceFile(template_path, printer.CStr(), size)) {
+    throw std::runtime_error(kTag + "Failed to save updated URDF to [" + template_path + "]");
+  }
+}
+
+}  // namespace ostrel::orva_impl::model_files

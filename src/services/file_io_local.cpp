@@ -1,0 +1,100 @@
+#include "services/file_io_local.hpp"
+
+#include <fstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "client/crc32.hpp"
+#include "middleware/logger.hpp"
+#include "services/replace_file.hpp"
+#include "services/service_support.hpp"
+
+namespace ostrel {
+namespace orva {
+namespace services {
+
+namespace fs = std::filesystem;
+using middleware2::Logger;
+using orva_impl::Failed;
+using orva_impl::RpcResult;
+using orva_impl::Succeeded;
+
+RpcResult ReadRawBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::int32_t& crc) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file.is_open()) {
+    Logger::LogDebugFormat("Failed to open file [{}]", path.string());
+    return Failed("Failed to open file");
+  }
+  file.seekg(0, std::ios::end);
+  const std::streamoff size = file.tellg();
+  file.seekg(0, std::ios::beg);
+  if (size < 0 || !file) {
+    Logger::LogDebugFormat("Failed to read file [{}] into raw bytes", path.string());
+    return Failed("Failed to read file into raw bytes");
+  }
+  std::vector<std::uint8_t> content(static_cast<std::size_t>(size));
+  file.read(reinterpret_cast<char*>(content.data()), size);
+  if (file.fail() || file.bad()) {
+    Logger::LogDebugFormat("Failed to read file [{}] into raw bytes", path.string());
+    return Failed("Failed to read file into raw bytes");
+  }
+  crc = static_cast<std::int32_t>(orva_impl::Crc32(content.data(), content.size()));
+  bytes = std::move(content);
+  return Succeeded();
+}
+
+RpcResult SaveRawBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
+  if (ReplaceFile(path, bytes.data(), bytes.size())) return Succeeded();
+  Logger::LogDebugFormat("Failed to save raw bytes to file [{}]", path.string());
+  return Failed("Failed to save raw bytes to file");
+}
+
+std::vector<std::uint8_t> LoadForUpload(const fs::path& path, std::string_view scope,
+                                        std::string_view kind, std::int32_t& crc) {
+  const auto not_loaded = [&] {
+    return std::invalid_argument(
+        Tagged(scope, "Failed to load " + std::string(kind) + " [" + path.string() + "]"));
+  };
+  const auto over_limit = [&](std::uintmax_t size) {
+    return std::length_error(Tagged(scope, "Size of the " + std::string(kind) + " [" +
+                                               path.string() + "] has exceeded limit (" +
+                                               std::to_string(size) + "/" +
+                                               std::to_string(kUploadLimit) + " bytes)"));
+  };
+  std::error_code error;
+  if (!fs::is_regular_file(path, error)) {
+    Logger::LogDebugFormat("Failed to open file [{}]", path.string());
+    throw not_loaded();
+  }
+  const std::uintmax_t size = fs::file_size(path, error);
+  if (error) throw not_loaded();
+  if (size > kUploadLimit) throw over_limit(size);
+  std::vector<std::uint8_t> bytes;
+  if (!ReadRawBytes(path, bytes, crc).ok) throw not_loaded();
+  if (bytes.size() > kUploadLimit) throw over_limit(bytes.size());  // grew since
+  return bytes;
+}
+
+void CreateDirectories(const fs::path& directory, std::string_view scope) {
+  try {
+    fs::create_directories(directory);
+  } catch (const fs::filesystem_error& cause) {
+    throw fs::filesystem_error(
+        Tagged(scope, "Failed to create directory [" + directory.string() + "]: " + cause.what()),
+        cause.path1(), cause.path2(), cause.code());
+  }
+}
+
+void CheckRelativeName(const std::string& name, std::string_view scope, std::string_view kind) {
+  const fs::path path(name);
+  bool refused = path.is_absolute() || name.find('\0') != std::string::npos;
+  for (const fs::path& part : path) refused = refused || part == "..";
+  if (refused) {
+    throw std::invalid_argument(
+        Tagged(scope, "Invalid " + std::string(kind) + " name [" + name + "]"));
+  }
+}
+
+}  // namespace services
+}  // namespace orva
+}  // namespace ostrel

@@ -1,0 +1,44 @@
+#pragma once
+
+// The local side of file transfers: reading a file for upload, saving a received one, creating
+// the directory a download goes into, and the names an application may pass.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "client/rpc_result.hpp"
+
+namespace ostrel {
+namespace orva {
+namespace services {
+
+// Largest file an upload carries.
+inline constexpr std::uintmax_t kUploadLimit = 1000000;
+
+// Reads a whole file and its CRC-32; the message reaches only the log.
+orva_impl::RpcResult ReadRawBytes(const std::filesystem::path& path,
+                                  std::vector<std::uint8_t>& bytes, std::int32_t& crc);
+// Writes a whole file (see ReplaceFile); the message reaches only the log.
+orva_impl::RpcResult SaveRawBytes(const std::filesystem::path& path,
+                                  const std::vector<std::uint8_t>& bytes);
+
+// Reads a file to upload. `kind` names it in the texts ("trajectory file", "project file").
+// The size is taken from the file system before reading, so only a regular file within the
+// limit is ever read. Throws std::invalid_argument (cannot be loaded) or std::length_error.
+std::vector<std::uint8_t> LoadForUpload(const std::filesystem::path& path, std::string_view scope,
+                                        std::string_view kind, std::int32_t& crc);
+
+// Creates a directory with its missing parents; a failure becomes a filesystem_error whose
+// message carries the scope's tag and the cause.
+void CreateDirectories(const std::filesystem::path& directory, std::string_view scope);
+
+// A file or project name from the application is joined to a local directory: refuses one that
+// is absolute, has a ".." component or holds a NUL, with std::invalid_argument.
+void CheckRelativeName(const std::string& name, std::string_view scope, std::string_view kind);
+
+}  // namespace services
+}  // namespace orva
+}  // namespace ostrel

@@ -1,0 +1,229 @@
+// Copying the robot's joint origins into URDF and kinematics YAML templates, with the robot's
+// URDF handed in directly.
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <tinyxml2.h>
+#include <yaml-cpp/yaml.h>
+
+#include "model/model_file_sync.hpp"
+#include "scratch_dir.hpp"
+
+namespace ostrel::orva_impl::model_files {
+namespace {
+
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+using testing::ElementsAre;
+
+// j2 has no rpy, j4 no origin, j5 a short xyz, j6 the numbers that need care; one joint has no
+// name.
+constexpr char kRobotUrdf[] = R"(<robot name="robot">
+  <link name="base"/>
+  <joint name="j1" type="revolute"><origin xyz="0 0 0.155" rpy="0 0 1.5707963"/></joint>
+  <joint name="j2"><origin xyz="1 2 3"/></joint>
+  <joint name="j3"><origin xyz="0.1 0.2 0.3" rpy="0.4 0.5 0.6"/></joint>
+  <joint name="j4"/>
+  <joint><origin xyz="9 9 9" rpy="9 9 9"/></joint>
+  <joint name="j5"><origin xyz="1 1" rpy="0 0 0"/></joint>
+  <joint name="j6"><origin xyz="nan inf -inf" rpy="1e-300 -0 0.1"/></joint>
+</robot>)";
+
+UrdfSource Serving(const std::string& urdf) {
+  return [urdf](std::string& out) {
+    out = urdf;
+    return true;
+  };
+}
+
+const UrdfSource kUnreachable = [](std::string&) { return false; };
+
+// xyz and rpy of every template joint in order, "-" for a missing attribute or origin.
+std::vector<std::string> Origins(const std::string& urdf) {
+  tinyxml2::XMLDocument document;
+  EXPECT_EQ(document.Parse(urdf.c_str()), tinyxml2::XML_SUCCESS);
+  std::vector<std::string> origins;
+  for (auto* joint = document.FirstChildElement("robot")->FirstChildElement("joint");
+       joint != nullptr; joint = joint->NextSiblingElement("joint")) {
+    const auto* origin = joint->FirstChildElement("origin");
+    const auto text = [origin](const char* name) {
+      const char* value = origin ? origin->Attribute(name) : nullptr;
+      return std::string(value ? value : "-");
+    };
+    origins.push_back(std::string(joint->Attribute("name")) + " " + text("xyz") + " | " +
+                      text("rpy"));
+  }
+  return origins;
+}
+
+TEST(SyncUrdfTemplate, CopiesEachRobotOriginIntoTheFirstJointOfItsName) {
+  ScratchDir dir;
+  WriteFile(dir / "t.urdf", R"(<?xml version="1.0"?>
+<!-- the application's own notes -->
+<robot name="template">
+  <link name="kept"><visual/></link>
+  <joint name="j1" type="revolute"><origin xyz="5 5 5"/><axis xyz="0 0 1"/></joint>
+  <joint name="j2"><origin xyz="7 7 7" rpy="7 7 7"/></joint>
+  <joint name="j3"/>
+  <joint name="j1"><origin xyz="8 8 8" rpy="8 8 8"/></joint>
+  <joint name="extra"><origin xyz="6 6 6" rpy="6 6 6"/></joint>
+  <joint name="j4"><origin xyz="4 4 4" rpy="4 4 4"/></joint>
+  <joint name="j6"><origin xyz="x" rpy="y" other="z"/></joint>
+</robot>
+)");
+  SyncUrdfTemplate((dir / "t.urdf").string(), Serving(kRobotUrdf));
+  const std::string result = ReadFile(dir / "t.urdf");
+  EXPECT_THAT(Origins(result), ElementsAre("j1 0 0 0.155 | 0 0 1.5707963",  // rpy added
+                                           "j2 7 7 7 | 7 7 7",  // the robot's has no rpy
+                                           "j3 - | -",          // no origin is made
+                                           "j1 8 8 8 | 8 8 8",  // only the first of a name
+                                           "extra 6 6 6 | 6 6 6", "j4 4 4 4 | 4 4 4",
+                                           "j6 nan inf -inf | 1e-300 -0 0.1"));
+  EXPECT_NE(result.find("<!-- the application's own notes -->"), std::string::npos);
+  EXPECT_NE(result.find("<axis xyz=\"0 0 1\"/>"), std::string::npos);
+  EXPECT_NE(result.find("other=\"z\""), std::string::npos);
+}
+
+// One failure case: what the template holds (nullopt: no file) and what the robot serves.
+struct Failure {
+  std::optional<std::string> template_text;
+  UrdfSource robot;
+  // After the operation's tag, "{path}" standing for the template's path; empty: a yaml-cpp
+  // exception.
+  std::string text;
+  bool asks_robot;
+};
+
+template <typename Sync>
+void ExpectFailuresLeaveTheTemplate(const std::vector<Failure>& cases, Sync sync,
+                                    const std::string& tag) {
+  for (const Failure& c : cases) {
+    ScratchDir dir;
+    const auto path = dir / "template";
+    if (c.template_text) WriteFile(path, *c.template_text);
+    int calls = 0;
+    const UrdfSource counted = [&](std::string& out) {
+      ++calls;
+      return c.robot(out);
+    };
+    std::string what;
+    try {
+      sync(path.string(), counted);
+      ADD_FAILURE() << "no exception: " << c.text;
+    } catch (const YAML::Exception& e) {
+      what = "yaml-cpp";
+    } catch (const std::exception& e) {
+      what = e.what();
+    }
+    std::string expected = c.text.empty() ? "yaml-cpp" : tag + c.text;
+    const auto at = expected.find("{path}");
+    if (at != std::string::npos) expected.replace(at, 6, path.string());
+    EXPECT_EQ(what, expected);
+    EXPECT_EQ(calls, c.asks_robot ? 1 : 0) << c.text;
+    if (c.template_text) {
+      EXPECT_EQ(ReadFile(path), *c.template_text) << c.text;
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}),
+              c.template_text ? 1 : 0);
+  }
+}
+
+TEST(SyncUrdfTemplate, FailuresLeaveTheTemplateByteIdentical) {
+  const std::string good = "<robot name=\"t\"><joint name=\"j1\"><origin/></joint></robot>";
+  const std::string not_loaded = "Failed to load template URDF at [{path}]";
+  ExpectFailuresLeaveTheTemplate(
+      {
+          {std::nullopt, Serving(kRobotUrdf), not_loaded, false},
+          {"<robot><joint>", Serving(kRobotUrdf), not_loaded, false},
+          {"<model/>", Serving(kRobotUrdf), not_loaded, false},
+          {good, kUnreachable, "Failed to obtain URDF from server", true},
+          {good, Serving("<robot><joint"), "Failed to parse the URDF obtained from server", true},
+          {good, Serving(""), "Failed to parse the URDF obtained from server", true},
+          {good, Serving("<model/>"), "Failed to find <robot> element in URDF", true},
+      },
+      SyncUrdfTemplate, "[ostrel::orva::Model::SyncURDF] ");
+}
+
+TEST(SyncKinematicsYaml, SetsTheOriginsOfListedJointsAndCountsThem) {
+  ScratchDir dir;
+  WriteFile(dir / "k.yaml", R"(# the application's comment
+robot: talvo
+kinematics:
+  j1: {x: 9, y: 9, z: 9, roll: 9, pitch: 9, yaw: 9, extra: keep}
+  j2: {a: 1}
+  j4: {x: 4}
+  j5: {x: 5}
+  j6: {}
+  absent: {x: 3}
+other: [1, 2]
+)");
+  EXPECT_EQ(SyncKinematicsYaml((dir / "k.yaml").string(), Serving(kRobotUrdf)), 3U);
+  const std::string text = ReadFile(dir / "k.yaml");
+  EXPECT_EQ(text.find('#'), std::string::npos);  // comments are not kept
+  const YAML::Node result = YAML::Load(text);
+  const YAML::Node kinematics = result["kinematics"];
+  const auto keys = [](const YAML::Node& map) {
+    std::vector<std::string> names;
+    for (const auto& entry : map) names.push_back(entry.first.as<std::string>());
+    return names;
+  };
+  EXPECT_THAT(keys(result), ElementsAre("robot", "kinematics", "other"));
+  EXPECT_THAT(keys(kinematics), ElementsAre("j1", "j2", "j4", "j5", "j6", "absent"));
+  EXPECT_THAT(keys(kinematics["j1"]), ElementsAre("x", "y", "z", "roll", "pitch", "yaw", "extra"));
+  EXPECT_THAT(keys(kinematics["j2"]), ElementsAre("a", "x", "y", "z"));  // appended, no rpy
+  EXPECT_EQ(kinematics["j1"]["z"].as<double>(), 0.155);
+  EXPECT_EQ(kinematics["j1"]["x"].as<std::string>(), "0");
+  EXPECT_EQ(kinematics["j1"]["yaw"].as<double>(), 1.5707963);
+  EXPECT_EQ(kinematics["j1"]["extra"].as<std::string>(), "keep");
+  EXPECT_EQ(kinematics["j2"]["z"].as<double>(), 3.0);
+  EXPECT_EQ(kinematics["j4"]["x"].as<int>(), 4);  // no origin on the robot
+  EXPECT_EQ(kinematics["j5"]["x"].as<int>(), 5);  // short xyz: skipped, not garbage
+  EXPECT_EQ(kinematics["absent"]["x"].as<int>(), 3);
+  EXPECT_EQ(kinematics["j6"]["x"].as<std::string>(), ".nan");
+  EXPECT_EQ(kinematics["j6"]["y"].as<std::string>(), ".inf");
+  EXPECT_EQ(kinematics["j6"]["z"].as<std::string>(), "-.inf");
+  EXPECT_EQ(kinematics["j6"]["roll"].as<double>(), 1e-300);
+  EXPECT_EQ(kinematics["j6"]["pitch"].as<std::string>(), "-0");
+  EXPECT_EQ(kinematics["j6"]["yaw"].as<std::string>(), "0.10000000000000001");
+  EXPECT_THAT(result["other"].as<std::vector<int>>(), ElementsAre(1, 2));
+}
+
+TEST(SyncKinematicsYaml, RewritesTheFileAlsoWhenNothingMatched) {
+  ScratchDir dir;
+  WriteFile(dir / "k.yaml", "# gone\nkinematics:\n  nothing: {x: 1}\n");
+  EXPECT_EQ(SyncKinematicsYaml((dir / "k.yaml").string(), Serving(kRobotUrdf)), 0U);
+  EXPECT_EQ(ReadFile(dir / "k.yaml"), "kinematics:\n  nothing: {x: 1}");
+}
+
+TEST(SyncKinematicsYaml, FailuresLeaveTheTemplateByteIdentical) {
+  const std::string good = "kinematics:\n  j1: {x: 1}\n";
+  ExpectFailuresLeaveTheTemplate(
+      {
+          {std::nullopt, Serving(kRobotUrdf), "Failed to load template YAML at [{path}]", false},
+          {"kinematics: [1, \n", Serving(kRobotUrdf), "Failed to load template YAML at [{path}]",
+           false},
+          {"robot: x\n", Serving(kRobotUrdf), "Missing <kinematics> root node in the template YAML",
+           false},
+          {"", Serving(kRobotUrdf), "Missing <kinematics> root node in the template YAML", false},
+          {"- kinematics\n", Serving(kRobotUrdf),
+           "Missing <kinematics> root node in the template YAML", false},
+          {"just a scalar\n", Serving(kRobotUrdf), "", false},
+          {good, kUnreachable, "Failed to obtain URDF from server", true},
+          {good, Serving("<robot"), "Failed to parse the URDF obtained from server", true},
+          {good, Serving("<model/>"), "Failed to find <robot> element in URDF", true},
+          {"kinematics:\n  j1: 3\n", Serving(kRobotUrdf), "", true},
+      },
+      SyncKinematicsYaml, "[ostrel::orva::Model::SyncKinematicsYAML] ");
+}
+
+}  // namespace
+}  // namespace ostrel::orva_impl::model_files

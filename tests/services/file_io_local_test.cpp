@@ -1,0 +1,193 @@
+// The local side of file transfers, without a robot: saving, loading for upload, names.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "client/crc32.hpp"
+#include "scratch_dir.hpp"
+#include "services/collision_meshes.hpp"
+#include "services/file_io_local.hpp"
+#include "services/replace_file.hpp"
+
+namespace ostrel::orva::services {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFile;
+using test::ScratchDir;
+using test::WriteFile;
+using testing::ElementsAre;
+using testing::HasSubstr;
+using testing::Pair;
+
+std::vector<std::uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+std::vector<std::string> Entries(const fs::path& dir) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST(ReplaceFile, WritesNewFilesAndReplacesOldOnesKeepingTheirMode) {
+  ScratchDir dir;
+  const std::string content("binary\0\r\n\xff", 10);
+  ASSERT_TRUE(SaveRawBytes(dir / "new.bin", Bytes(content)).ok);
+  EXPECT_EQ(ReadFile(dir / "new.bin"), content);
+
+  WriteFile(dir / "old.txt", "a much longer previous content");
+  ASSERT_EQ(::chmod((dir / "old.txt").c_str(), 0640), 0);
+  ASSERT_TRUE(SaveRawBytes(dir / "old.txt", Bytes("short")).ok);
+  EXPECT_EQ(ReadFile(dir / "old.txt"), "short");
+  EXPECT_EQ(fs::status(dir / "old.txt").permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const std::string longest(255, 'n');  // the longest name a directory entry can have
+  ASSERT_TRUE(SaveRawBytes(dir / longest, Bytes("long")).ok);
+  EXPECT_EQ(ReadFile(dir / longest), "long");
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("new.bin", longest, "old.txt"));  // no temporary
+}
+
+TEST(ReplaceFile, WritesThroughASymbolicLink) {
+  ScratchDir dir;
+  fs::create_directories(dir / "real");
+  WriteFile(dir / "real" / "target.urdf", "old");
+  fs::create_symlink("real/target.urdf", dir / "link.urdf");
+  ASSERT_TRUE(ReplaceFile(dir / "link.urdf", "new", 3));
+  EXPECT_TRUE(fs::is_symlink(dir / "link.urdf"));
+  EXPECT_EQ(ReadFile(dir / "real" / "target.urdf"), "new");
+}
+
+TEST(ReplaceFile, AFailureLeavesEverythingAsItWas) {
+  ScratchDir dir;
+  fs::create_directories(dir / "a_directory");
+  WriteFile(dir / "a_directory" / "inside", "kept");
+  EXPECT_FALSE(SaveRawBytes(dir / "a_directory", Bytes("x")).ok);
+  EXPECT_FALSE(SaveRawBytes(dir / "missing_dir" / "file", Bytes("x")).ok);
+  EXPECT_EQ(ReadFile(dir / "a_directory" / "inside"), "kept");
+  EXPECT_THAT(Entries(dir.path()), ElementsAre("a_directory"));
+  // A device is written to, not replaced.
+  if (fs::exists("/dev/full")) {
+    EXPECT_FALSE(ReplaceFile("/dev/full", "x", 1));
+  }
+}
+
+TEST(LoadForUpload, ReadsUpToTheLimitAndRefusesMore) {
+  ScratchDir dir;
+  WriteFile(dir / "limit", std::string(kUploadLimit, 'x'));
+  WriteFile(dir / "over", std::string(kUploadLimit + 1, 'x'));
+  WriteFile(dir / "empty", "");
+  std::int32_t crc = -1;
+  EXPECT_EQ(LoadForUpload(dir / "limit", "FileIO::UploadTrajFile", "trajectory file", crc).size(),
+            kUploadLimit);
+  EXPECT_EQ(LoadForUpload(dir / "empty", "FileIO::UploadTrajFile", "trajectory file", crc).size(),
+            0U);
+  EXPECT_EQ(crc, 0);
+  try {
+    LoadForUpload(dir / "over", "FileIO::UploadProject", "project file", crc);
+    FAIL() << "no exception";
+  } catch (const std::length_error& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "[ostrel::orva::FileIO::UploadProject] Size of the project file [" +
+                  (dir / "over").string() + "] has exceeded limit (1000001/1000000 bytes)");
+  }
+}
+
+TEST(LoadForUpload, RefusesWhatIsNotARegularFileWithoutReadingIt) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // reading it would block for ever
+  fs::create_directories(dir / "subdir");
+  std::int32_t crc = 0;
+  for (const char* name : {"missing", "fifo", "subdir"}) {
+    try {
+      LoadForUpload(dir / name, "FileIO::UploadTrajFile", "trajectory file", crc);
+      ADD_FAILURE() << name;
+    } catch (const std::invalid_argument& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "[ostrel::orva::FileIO::UploadTrajFile] Failed to load trajectory file [" +
+                    (dir / name).string() + "]");
+    }
+  }
+}
+
+TEST(CheckRelativeName, RefusesOnlyNamesThatLeaveTheDirectory) {
+  for (const char* name : {"traj.txt", "sub/traj.txt", "..traj", "a..b", ".hidden", ""}) {
+    EXPECT_NO_THROW(CheckRelativeName(name, "FileIO::UploadTrajFile", "trajectory file")) << name;
+  }
+  for (const std::string& name :
+       {std::string("/etc/passwd"), std::string(".."), std::string("../x"),
+        std::string("a/../../x"), std::string("a\0b", 3)}) {
+    EXPECT_THROW(CheckRelativeName(name, "FileIO::UploadTrajFile", "trajectory file"),
+                 std::invalid_argument)
+        << name;
+  }
+  EXPECT_THROW(
+      {
+        try {
+          CheckRelativeName("../p", "FileIO::DownloadProject", "project");
+        } catch (const std::invalid_argument& e) {
+          EXPECT_STREQ(e.what(),
+                       "[ostrel::orva::FileIO::DownloadProject] Invalid project name [../p]");
+          throw;
+        }
+      },
+      std::invalid_argument);
+}
+
+std::string Urdf(const std::string& links) { return "<robot name=\"r\">" + links + "</robot>"; }
+
+std::string MeshLink(const std::string& name, const std::string& file) {
+  return "<link name=\"" + name + "\"><collision><geometry><mesh filename=\"" + file +
+         "\"/></geometry></collision></link>";
+}
+
+TEST(CollisionMeshes, NamesEachLinkMeshOnceInLinkOrder) {
+  const std::string urdf =
+      Urdf(MeshLink("link2", "package://robot/meshes/Link2.STL") + MeshLink("base", "meshes/base") +
+           "<link name=\"plain\"/>" +
+           "<link name=\"visual_only\"><visual><geometry><mesh "
+           "filename=\"v.stl\"/></geometry></visual></link>" +
+           "<link name=\"box\"><collision><geometry><box size=\"1 1 "
+           "1\"/></geometry></collision></link>" +
+           "<link name=\"nofile\"><collision><geometry><mesh/></geometry></collision></link>" +
+           MeshLink("link2", "second.stl") + MeshLink("mid", "file://package://x.obj"));
+  EXPECT_THAT(CollisionMeshes(urdf, "FileIO::DownloadCollisionMesh"),
+              ElementsAre(Pair("base", "meshes/base"), Pair("link2", "robot/meshes/Link2.STL"),
+                          Pair("mid", "file://package://x.obj")));
+  EXPECT_TRUE(CollisionMeshes(Urdf(""), "FileIO::DownloadCollisionMesh").empty());
+}
+
+TEST(CollisionMeshes, RefusesWhatCannotBeReadOrSavedSafely) {
+  const struct {
+    std::string urdf;
+    std::string text;
+  } cases[] = {
+      {"<robot><link", "Failed to parse the URDF obtained from server"},
+      {"", "Failed to parse the URDF obtained from server"},
+      {"<model/>", "Failed to find <robot> field in URDF"},
+      {Urdf("<link/>"), "Invalid link contained in URDF"},
+      {Urdf(MeshLink("..", "a.stl")), "Invalid link contained in URDF"},
+      {Urdf(MeshLink(".", "a.stl")), "Invalid link contained in URDF"},
+      {Urdf(MeshLink("", "a.stl")), "Invalid link contained in URDF"},
+      {Urdf(MeshLink("sub/link", "a.stl")), "Invalid link contained in URDF"},
+      {Urdf(MeshLink("..\\link", "a.stl")), "Invalid link contained in URDF"},
+  };
+  for (const auto& c : cases) {
+    try {
+      CollisionMeshes(c.urdf, "FileIO::DownloadCollisionMesh");
+      ADD_FAILURE() << c.urdf;
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()), "[ostrel::orva::FileIO::DownloadCollisionMesh] " + c.text)
+          << c.urdf;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace ostrel::orva::services

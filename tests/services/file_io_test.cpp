@@ -279,9 +279,10 @@ TEST_F(FileIOTest, DownloadsTheCollisionMeshOfEachLink) {
             "[ostrel::orva::FileIO::DownloadCollisionMesh] Failed to obtain URDF");
 }
 
-TEST_F(FileIOTest, EmptyDirectoriesCannotBeCreated) {
+TEST_F(FileIOTest, AnEmptyDirectoryArgument) {
   sim_->EditFiles([](SimFiles& files) {
     files.trajectories = {{"a.traj", BytesOf("abc")}};
+    files.project_files = {{"cell.proj", BytesOf("proj")}, {"cell.plan", BytesOf("plan")}};
     files.urdf = "<robot/>";
   });
   FileIO file_io(*robot_);
@@ -293,6 +294,15 @@ TEST_F(FileIOTest, EmptyDirectoriesCannotBeCreated) {
                                     "directory []: "));
   }
   EXPECT_THROW(file_io.DownloadCollisionMesh(""), fs::filesystem_error);
+
+  // A project still has its own directory, relative to the working directory.
+  ScratchDir dir;
+  const fs::path before = fs::current_path();
+  fs::current_path(dir.path());
+  file_io.DownloadProject("cell", "");
+  fs::current_path(before);
+  EXPECT_EQ(ReadFile(dir / "cell" / "cell.proj"), "proj");
+  EXPECT_TRUE(fs::exists(dir / "cell" / ".project"));
 }
 
 }  // namespace

@@ -29,9 +29,7 @@ void SimRobot::PublishEvent(const SimEvent& event) { core_->PublishEvent(event);
 
 SimFiles SimRobot::files() const { return core_->files().files(); }
 
-void SimRobot::EditFiles(const std::function<void(SimFiles&)>& edit) {
-  core_->files().Edit(edit);
-}
+void SimRobot::EditFiles(const std::function<void(SimFiles&)>& edit) { core_->files().Edit(edit); }
 
 void SimRobot::ScriptOrva(std::uint16_t cmd_id, OrvaReplyScript script) {
   core_->orva().SetScript(cmd_id, std::move(script));

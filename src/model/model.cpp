@@ -12,6 +12,7 @@
 #include "model/tool_body.hpp"
 #include "model/transform.hpp"
 #include "model/urdf_reader.hpp"
+#include "services/service_support.hpp"
 
 namespace ostrel {
 namespace orva {
@@ -19,15 +20,6 @@ namespace {
 
 using middleware2::Logger;
 namespace rigid = orva_impl::rigid;
-
-std::shared_ptr<orva_impl::OrvaClient> SharedClient(const Robot& robot) {
-  if (!RobotAccess::HasImpl(robot)) {
-    throw std::runtime_error("[ostrel::orva::Model] pimpl of Robot instance is empty");
-  }
-  std::shared_ptr<orva_impl::OrvaClient> client = RobotAccess::Client(robot);
-  if (!client) throw std::runtime_error("[ostrel::orva::Model] Failed to access Robot instance");
-  return client;
-}
 
 // The tool record as the tool body takes it: the inertia about the centre of mass as a matrix,
 // used unrotated, and the centre of mass moved from the flange frame into the TCP frame.
@@ -45,7 +37,7 @@ void AttachToolInUse(rigid::BodyGraph& graph, const ToolParams& tool) {
 }  // namespace
 
 Model::Impl::Impl(const Robot& robot, const Eigen::Vector3d& gravity)
-    : gravity(gravity), client(SharedClient(robot)), robot(&robot) {
+    : gravity(gravity), client(services::AcquireClient(robot, "Model")), robot(&robot) {
   if (RobotAccess::Model(robot) == Robot::Impl::kOmbrine) {
     throw std::logic_error("[ostrel::orva::Model] Ombrine is not supported");
   }

@@ -22,6 +22,7 @@
 
 #include "api/robot_access.hpp"
 #include "client/crc32.hpp"
+#include "connected_robot.hpp"
 #include "model/body_graph.hpp"
 #include "model/configuration_score.hpp"
 #include "model/dynamics.hpp"
@@ -30,6 +31,7 @@
 #include "model/transform.hpp"
 #include "model/urdf_reader.hpp"
 #include "model_test_support.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva {
 namespace {
@@ -38,6 +40,7 @@ namespace rigid = orva_impl::rigid;
 using rigid::testing::FixtureText;
 using sim::BexaReplyScript;
 using sim::OrvaReplyScript;
+using test::ErrorOf;
 using testing::ElementsAre;
 
 constexpr char kSerial[] = "Talvo4s-MDL01";
@@ -47,19 +50,7 @@ constexpr std::uint16_t kToolInUseCmd = 34;
 constexpr std::uint16_t kScoreCmd = 8;
 const Eigen::Vector3d kGravity(0.0, 0.0, -9.81);
 
-// The text of the E that `call` throws; fails the test when it throws none.
-template <typename E>
-std::string ErrorOf(const std::function<void()>& call) {
-  try {
-    call();
-  } catch (const E& e) {
-    return e.what();
-  }
-  ADD_FAILURE() << "no exception of the expected type";
-  return {};
-}
-
-// The robot's model description as command 5 sends it: name, CRC and bytes.
+// A model description as command 5 sends it (name, CRC and bytes), for replies to spoil.
 OrvaReplyScript UrdfReply(const std::string& urdf) {
   orva_msgs::msg::RPCReply reply;
   reply.string_container() = {std::string(kSerial) + ".urdf"};
@@ -124,19 +115,8 @@ rigid::testing::Evaluated EngineWithTool(const std::string& urdf, const ToolPara
   return rigid::testing::Evaluated(graph.MakeMultibody(), kGravity);
 }
 
-class ModelTest : public testing::Test {
+class ModelTest : public test::ConnectedRobotTest<kSerial> {
  protected:
-  static void SetUpTestSuite() {
-    sim::SimOptions options;
-    options.serial = kSerial;
-    sim_ = std::make_unique<sim::SimRobot>(options);
-    robot_ = std::make_unique<Robot>(kSerial, std::vector<std::string>{"127.0.0.1"}, false, false);
-  }
-  static void TearDownTestSuite() {
-    robot_.reset();
-    sim_.reset();
-  }
-
   void SetUp() override {
     sim_->ClearScripts();
     Serve(FixtureText("arm7.urdf"), "Flange");
@@ -145,7 +125,7 @@ class ModelTest : public testing::Test {
 
   static void Serve(const std::string& urdf, const std::string& tool_name,
                     const ToolParams& tool = {}) {
-    sim_->ScriptOrva(kUrdfCmd, UrdfReply(urdf));
+    sim_->EditFiles([&](sim::SimFiles& files) { files.urdf = urdf; });
     sim_->ScriptOrva(kToolInUseCmd, ToolReply(tool_name, tool));
   }
 
@@ -154,9 +134,6 @@ class ModelTest : public testing::Test {
     for (const auto& request : sim_->orva_requests()) ids.push_back(request.cmd_id());
     return ids;
   }
-
-  static inline std::unique_ptr<sim::SimRobot> sim_;
-  static inline std::unique_ptr<Robot> robot_;
 };
 
 TEST_F(ModelTest, BuildsTheRobotsUrdfAndComputesWhatTheEngineComputes) {
@@ -389,9 +366,7 @@ TEST_F(ModelTest, ReloadHoldsTheModelWhileTheRobotAnswers) {
   Model model(*robot_, kGravity);
   sim_->ClearLogs();
   Serve(FixtureText("arm7.urdf"), "Gripper", OffAxisTool());
-  OrvaReplyScript late_urdf = UrdfReply(FixtureText("arm7.urdf"));
-  late_urdf.delay = std::chrono::milliseconds(400);
-  sim_->ScriptOrva(kUrdfCmd, late_urdf);
+  sim_->ScriptOrva(kUrdfCmd, OrvaReplyScript::Late(std::chrono::milliseconds(400)));
   std::atomic<bool> reloaded{false};
   std::thread reload([&] {
     model.Reload();

@@ -211,6 +211,13 @@ TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
   EXPECT_TRUE(wait_flag(true, 300ms));
   robot_->SetTimelinessFailureLimit(2);
   EXPECT_TRUE(wait_flag(false, 1500ms));
+
+  // A count that goes backwards (the robot restarted it) reads as a huge number of late
+  // commands until the older samples have left the window. The step goes below every count of
+  // the last second.
+  Apply([](SimState& s) { s.missed_cmd_count -= 5; });
+  EXPECT_TRUE(wait_flag(true, 300ms));
+  EXPECT_TRUE(wait_flag(false, 1500ms));
 }
 
 TEST_F(RobotSessionTest, TimelinessLimitOutsideZeroToHundredIsRefused) {

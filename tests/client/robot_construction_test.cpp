@@ -172,6 +172,36 @@ TEST_F(ScriptedConstruction, LiteConnectionHasNoStreamsHeartbeatOrMonitors) {
                          ">>>>> Ostrel Orva exited <<<<<"));
 }
 
+TEST_F(ScriptedConstruction, VerboseRobotLogsConnectionChanges) {
+  using middleware2::Logger;
+  const std::size_t lines_before = Logger::Instance().History().size();
+  auto robot = std::make_unique<Robot>("Talvo4s_SIM01", kLoopback, true, false);
+  sim_->Pause(sim::Stream::kRealtimeStates);
+  const bool lost = sim_->WaitUntil([&robot] { return !robot->connected(); }, 3s);
+  sim_->Resume(sim::Stream::kRealtimeStates);
+  ASSERT_TRUE(lost);
+  ASSERT_TRUE(sim_->WaitUntil([&robot] { return robot->connected(); }, 1s));
+  robot.reset();
+
+  std::vector<std::pair<int, std::string>> lines;
+  const auto history = Logger::Instance().History();
+  for (std::size_t i = lines_before; i < history.size(); ++i) {
+    lines.emplace_back(history[i].level, history[i].text);
+  }
+  using Line = std::pair<int, std::string>;
+  EXPECT_THAT(
+      lines,
+      testing::ElementsAre(
+          Line{1, "| | | | | | | | | |  Ostrel Orva v1.9.4.1  | | | | | | | | | |"},
+          Line{1, "[ostrel::orva::Robot] Searching for [Talvo4s-SIM01] ..."},
+          Line{1, "[ostrel::orva::Robot] Connected to the robot"},
+          Line{1, "[ostrel::orva::Robot] Initialization complete"},
+          Line{2,
+               "[ostrel::orva::Robot] Disconnected from the robot, waiting for reconnection ..."},
+          Line{1, "[ostrel::orva::Robot] Connected to the robot"},
+          Line{1, ">>>>> Ostrel Orva exited <<<<<"}));
+}
+
 TEST(RobotModels, NominalStiffnessFollowsTheModelAndExternalAxes) {
   const double inf = std::numeric_limits<double>::infinity();
   const std::vector<double> talvo4 = {6000, 6000, 4200, 4200, 1500, 1500, 1500};

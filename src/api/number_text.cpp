@@ -26,6 +26,8 @@ void AppendChars(std::string& out, char* first, char* last, Args... args) {
   out.append(first, result.ptr);
 }
 
+}  // namespace
+
 locale_t ClassicCLocale() {
   static const locale_t locale = [] {
     const locale_t created = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
@@ -34,8 +36,6 @@ locale_t ClassicCLocale() {
   }();
   return locale;
 }
-
-}  // namespace
 
 void AppendFixed(std::string& out, double value, int decimals) {
   if (decimals < 0 || decimals > kMaxDecimals) throw std::invalid_argument("decimals");
@@ -54,11 +54,12 @@ void AppendInt(std::string& out, int value) {
 }
 
 DecimalConversion ConvertDecimalClassic(const char* text) {
+  const locale_t c_locale = ClassicCLocale();
   char* end = nullptr;
   const int saved_errno = errno;
   errno = 0;
   DecimalConversion conversion;
-  conversion.value = strtod_l(text, &end, ClassicCLocale());
+  conversion.value = strtod_l(text, &end, c_locale);
   conversion.range_error = errno == ERANGE;
   errno = saved_errno;
   conversion.used = static_cast<std::size_t>(end - text);

@@ -3,11 +3,16 @@
 // Number text that ignores the process-wide locale: '.' as decimal separator, no grouping,
 // whatever locale the application installs.
 
+#include <locale.h>
+
 #include <cstddef>
 #include <string>
 
 namespace ostrel {
 namespace orva {
+
+// The C locale, made once; throws std::bad_alloc when it cannot be made.
+locale_t ClassicCLocale();
 
 // Appends `value` as printf's "%.*f" with `decimals` digits after the point.
 void AppendFixed(std::string& out, double value, int decimals);

@@ -1,20 +1,15 @@
 #include "client/c_number.hpp"
 
-#include <locale.h>
-
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
 
+#include "api/number_text.hpp"
+
 namespace ostrel {
 namespace orva_impl {
 namespace {
-
-locale_t ClassicLocale() {
-  static const locale_t locale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
-  return locale;
-}
 
 // Keeps errno as the caller had it, as the standard conversions do.
 class ErrnoSaver {
@@ -33,9 +28,10 @@ class ErrnoSaver {
 }  // namespace
 
 int StoiClassic(const std::string& text) {
+  const locale_t c_locale = orva::ClassicCLocale();
   ErrnoSaver saver;
   char* end = nullptr;
-  const long value = strtol_l(text.c_str(), &end, 10, ClassicLocale());
+  const long value = strtol_l(text.c_str(), &end, 10, c_locale);
   if (end == text.c_str()) throw std::invalid_argument("stoi");
   if (errno == ERANGE || value < INT_MIN || value > INT_MAX) throw std::out_of_range("stoi");
   return static_cast<int>(value);

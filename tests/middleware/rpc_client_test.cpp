@@ -183,6 +183,33 @@ TEST_F(RpcClient, RefusesTimeoutsBelowEpsilonAndWritesNothing) {
   EXPECT_EQ(seen[0].id, 1);
 }
 
+TEST_F(RpcClient, ConstructionPausesAfterEachEndpoint) {
+  const auto start = Clock::now();
+  Client client(client_node_->participant(), Base());
+  EXPECT_GE(Clock::now() - start, std::chrono::milliseconds(200));
+}
+
+// Encodes nothing, so the data writer refuses every request.
+struct UnwritableRequestPubSubType : RPCRequestPubSubType {
+  bool serialize(void*, eprosima::fastrtps::rtps::SerializedPayload_t*) override { return false; }
+};
+
+TEST_F(RpcClient, FailedWriteReturnsFalseWithoutWaiting) {
+  auto responder = Serve(Echo);
+  // A participant of its own: one that already knows the request type keeps its encoder.
+  DefaultNode node("unwritable_node", 0, 10, kLoopback);
+  FastDDSRpcClient<UnwritableRequestPubSubType, RPCReplyPubSubType> client(node.participant(),
+                                                                           Base());
+  ASSERT_TRUE(responder->Matched());
+  RPCReply reply = Answer(555);
+  const auto start = Clock::now();
+  EXPECT_FALSE(client.Call(Request(1), reply, 60.0));
+  // Far below the time-out: the call did not wait for a reply.
+  EXPECT_LT(Clock::now() - start, std::chrono::seconds(30));
+  EXPECT_EQ(reply.cmd_id(), 555u);
+  EXPECT_TRUE(responder->Requests().empty());
+}
+
 TEST_F(RpcClient, ReplyIsCopiedIntoTheCaller) {
   auto responder = Serve([](const RPCRequest& request, Responder& r) {
     RPCReply reply = Answer(request.cmd_id(), 77);

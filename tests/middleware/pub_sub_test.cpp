@@ -187,6 +187,19 @@ TEST_F(PubSub, EmptyCallbackStillTakesSamplesWithoutCounting) {
   EXPECT_TRUE(message.data());
 }
 
+TEST_F(PubSub, NotificationWithNothingToTakeDoesNothing) {
+  Bool message = Make(true);
+  Subscriber subscriber(reader_node_->participant(), "nothing_to_take", nullptr, &message, 1);
+  subscriber.Init(10);
+  int calls = 0;
+  FastDDSListener<BoolPubSubType> listener;
+  listener.Attach([&calls] { ++calls; }, &message, 1);
+  listener.on_data_available(subscriber.reader());
+  EXPECT_EQ(calls, 0);
+  EXPECT_EQ(listener.sample_count(), 0u);
+  EXPECT_TRUE(message.data());
+}
+
 TEST(SubscriberArguments, RefusedBeforeRegistering) {
   DefaultNode node("args_node", 0, 10, kLoopback);
   Bool message;

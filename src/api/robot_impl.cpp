@@ -104,11 +104,10 @@ void Robot::Impl::InitRobotInfo(const RobotModel& robot_model, const std::string
 }
 
 OperationalStatus Robot::Impl::operational_status() const {
-  const auto& stream = client->bexa_data_stream;
-  const std::uint16_t system_state = stream.system_state();
-  const std::int16_t safety_state = stream.safety_controller_state();
-  return orva_impl::ToOperationalStatus(safety_state, system_state,
-                                        safety_state == 72 && stream.safety_inputs()[7]);
+  // One read, so the three fields come from the same sample.
+  const auto words = client->bexa_data_stream.status_words();
+  return orva_impl::ToOperationalStatus(words.safety_state, words.system_state,
+                                        words.safety_state == 72 && words.safety_inputs[7]);
 }
 
 bool Robot::Impl::stopped() const {

@@ -44,6 +44,8 @@ class Robot::Impl {
 
   OperationalStatus operational_status() const;
   bool stopped() const;
+  // Switches the control mode, through IDLE unless the robot is in IDLE already.
+  void SwitchMode(Mode mode);
 
   std::array<std::string, 12> model_names;
   std::shared_ptr<orva_impl::OrvaClient> client;

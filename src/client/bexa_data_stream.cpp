@@ -51,6 +51,12 @@ void BexaDataStream::OnExtraStreamData() {
   latest_extra_ = extra_buffer_;
 }
 
+BexaDataStream::StatusWords BexaDataStream::status_words() const {
+  std::lock_guard<std::mutex> lock(basic_mutex_);
+  const auto& status = latest_basic_.status();
+  return {status.system_state(), status.safety_state(), status.safety_inputs()};
+}
+
 std::uint16_t BexaDataStream::system_state() const {
   std::lock_guard<std::mutex> lock(basic_mutex_);
   return latest_basic_.status().system_state();

@@ -33,6 +33,14 @@ class BexaDataStream {
     return InitOn(node.participant(), suffix);
   }
 
+  // The status fields of the newest basic sample, read together under one lock.
+  struct StatusWords {
+    std::uint16_t system_state = 0;
+    std::int16_t safety_state = 0;
+    std::array<bool, 8> safety_inputs = {};
+  };
+  StatusWords status_words() const;
+
   std::uint16_t system_state() const;
   std::int16_t safety_controller_state() const;
   std::array<bool, 8> safety_inputs() const;

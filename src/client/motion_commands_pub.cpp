@@ -41,24 +41,13 @@ void MotionCommandsPub::Reset() {
 }
 
 RpcResult MotionCommandsPub::SendJointCommand(std::int32_t mode, const JointCommand& command) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  message_.joint_cmd() = command;
-  message_.cart_cmd() = CartesianCommand();
-  message_.cart_cmds().clear();
-  message_.waypoint_joint_positions().clear();
-  Stamp(mode);
-  return Publish();
+  return FillJointCommand(mode,
+                          [&command](JointCommand& joint, std::uint64_t) { joint = command; });
 }
 
 RpcResult MotionCommandsPub::SendCartesianCommand(std::int32_t mode,
                                                   const CartesianCommand& command) {
-  std::lock_guard<std::mutex> lock(mutex_);
-  message_.cart_cmd() = command;
-  message_.joint_cmd() = JointCommand();
-  message_.cart_cmds().clear();
-  message_.waypoint_joint_positions().clear();
-  Stamp(mode);
-  return Publish();
+  return FillCartesianCommand(mode, [&command](CartesianCommand& cart) { cart = command; });
 }
 
 RpcResult MotionCommandsPub::SendMultiCartesianCommand(
@@ -67,10 +56,28 @@ RpcResult MotionCommandsPub::SendMultiCartesianCommand(
   std::lock_guard<std::mutex> lock(mutex_);
   message_.cart_cmds() = commands;
   message_.waypoint_joint_positions() = joint_positions;
-  message_.joint_cmd() = JointCommand();
+  ClearJointCommand();
   message_.cart_cmd() = CartesianCommand();
   Stamp(mode);
   return Publish();
+}
+
+void MotionCommandsPub::ClearJointCommand() {
+  auto& joint = message_.joint_cmd();
+  joint.torques().clear();
+  joint.positions().clear();
+  joint.velocities().clear();
+  joint.accelerations().clear();
+  joint.max_vel().clear();
+  joint.max_acc().clear();
+  joint.friction_comp_scale(0.0F);
+  joint.negated_flag_1(false);
+  joint.negated_flag_2(false);
+}
+
+void MotionCommandsPub::ClearWaypoints() {
+  message_.cart_cmds().clear();
+  message_.waypoint_joint_positions().clear();
 }
 
 void MotionCommandsPub::Stamp(std::int32_t mode) {

@@ -37,11 +37,36 @@ class MotionCommandsPub {
 
   RpcResult SendJointCommand(std::int32_t mode, const JointCommand& command);
   RpcResult SendCartesianCommand(std::int32_t mode, const CartesianCommand& command);
+
+  // The same sends with the command written straight into the retained message by
+  // `fill(part, dof)`, which sets every member of the part: the real-time path, which
+  // allocates nothing once the sequences have the robot's size.
+  template <typename Fill>
+  RpcResult FillJointCommand(std::int32_t mode, Fill&& fill) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fill(message_.joint_cmd(), dof_);
+    message_.cart_cmd() = CartesianCommand();
+    ClearWaypoints();
+    Stamp(mode);
+    return Publish();
+  }
+  template <typename Fill>
+  RpcResult FillCartesianCommand(std::int32_t mode, Fill&& fill) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fill(message_.cart_cmd());
+    ClearJointCommand();
+    ClearWaypoints();
+    Stamp(mode);
+    return Publish();
+  }
   RpcResult SendMultiCartesianCommand(std::int32_t mode,
                                       const std::vector<CartesianCommand>& commands,
                                       const std::vector<std::vector<float>>& joint_positions);
 
  private:
+  // Empties the parts a command does not use; sequences keep their storage.
+  void ClearJointCommand();
+  void ClearWaypoints();
   void Stamp(std::int32_t mode);
   RpcResult Publish();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "command_handlers.hpp"
 #include "motion.hpp"
 #include "robot_description.hpp"
 #include "state_messages.hpp"
@@ -129,6 +130,7 @@ void SimCore::StreamLoop() {
       std::lock_guard<std::mutex> lock(state_mutex_);
       FollowTarget(std::chrono::duration<double>(now - last_step_).count(),
                    options_.follow_time_constant_s, state_);
+      ApplyTimedChanges(now, state_);
       last_step_ = now;
     }
     // A late wake-up skips the samples it missed rather than sending a burst.
@@ -164,6 +166,7 @@ void SimCore::PublishEvent(const SimEvent& event) {
 void SimCore::OnMotionCommand(const orva_msgs::msg::MotionCommands& command) {
   {
     std::lock_guard<std::mutex> lock(state_mutex_);
+    CountLateCommand(command, Clock::now(), state_);
     ApplyMotionCommand(command, state_);
   }
   std::lock_guard<std::mutex> lock(log_mutex_);

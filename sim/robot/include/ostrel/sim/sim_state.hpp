@@ -2,7 +2,9 @@
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,19 @@ enum SimMode : std::int16_t {
   kModeNrtJointImpedance = 4,
   kModeRtJointPosition = 5,
   kModeNrtJointPosition = 6,
+  kModeNrtPlanExecution = 7,
+  kModeNrtPrimitiveExecution = 8,
+  kModeRtCartesianMotionForce = 9,
   kModeAutoRecovery = 12,
+};
+
+struct SimState;
+
+// A change the controller makes by itself once `due` comes (a mode taking effect, a fault
+// clearing); the streaming thread applies it.
+struct TimedChange {
+  std::chrono::steady_clock::time_point due;
+  std::function<void(SimState&)> apply;
 };
 
 struct SimState {
@@ -56,6 +70,29 @@ struct SimState {
 
   // The eight texts of the data server's plan-info reply.
   std::vector<std::string> plan_info{"", "", "", "", "", "", "100", "0"};
+
+  // Commands (command_handlers.cpp). A mode switch takes effect this long after its request;
+  // 0: before the reply.
+  std::chrono::milliseconds mode_switch_delay{0};
+  // After a switch to IDLE every joint reports this speed (rad/s) for `stopping_time`.
+  double stopping_speed = 0.0;
+  std::chrono::milliseconds stopping_time{0};
+  std::chrono::steady_clock::time_point stopping_until{};
+  // ClearFault returns a faulted robot to system state 4 this long after the request, unless
+  // the fault persists.
+  bool fault_persists = false;
+  std::chrono::milliseconds fault_clear_time{0};
+  // The plan list; a plan outside it does not start.
+  std::vector<std::string> plans;
+  // "name = value" texts of the global variables and of the primitive states.
+  std::vector<std::string> global_variables;
+  std::vector<std::string> primitive_states;
+  // Levels of the digital outputs as the last request left them.
+  std::array<std::int32_t, 18> digital_outputs{};
+  // Real-time commands more than this apart count as late (missed_cmd_count).
+  std::chrono::microseconds late_command_gap{2000};
+  std::chrono::steady_clock::time_point last_realtime_command{};
+  std::vector<TimedChange> timed_changes;
 };
 
 }  // namespace ostrel::sim

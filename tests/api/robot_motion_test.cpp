@@ -1,0 +1,342 @@
+// Mode switching, streamed and sent motion commands and automatic recovery against the
+// simulated controller.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "sim_robot_session.hpp"
+
+namespace ostrel::orva {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using MotionCommands = orva_msgs::msg::MotionCommands;
+
+std::vector<float> Floats(const std::vector<double>& values) {
+  return std::vector<float>(values.begin(), values.end());
+}
+
+class RobotMotionTest : public SimRobotSession {};
+
+TEST_F(RobotMotionTest, SwitchRequestsPassThroughIdle) {
+  struct Case {
+    std::int16_t current;
+    Mode target;
+    std::vector<std::int32_t> requests;
+  };
+  const std::vector<Case> table{
+      {1, Mode::IDLE, {}},
+      {1, Mode::RT_JOINT_POSITION, {5}},
+      {2, Mode::RT_JOINT_TORQUE, {1, 2}},
+      {7, Mode::IDLE, {1}},
+      {12, Mode::NRT_PRIMITIVE_EXECUTION, {1, 8}},
+  };
+  for (const Case& c : table) {
+    EnterMode(c.current);
+    sim_->ClearLogs();
+    robot_->SwitchMode(c.target);
+    EXPECT_EQ(SwitchRequests(), c.requests) << "from " << c.current << " to " << int(c.target);
+    EXPECT_EQ(sim_->state().mode, static_cast<int>(c.target));
+  }
+}
+
+TEST_F(RobotMotionTest, SwitchRefusalsSendNothing) {
+  struct Case {
+    std::function<void(SimState&)> state;
+    Mode target;
+    std::string outcome;
+  };
+  const std::string tag = "[ostrel::orva::Robot::SwitchMode]";
+  const std::vector<Case> table{
+      {[](SimState&) {}, Mode::UNKNOWN, "invalid_argument: " + tag + " Invalid control mode input"},
+      {[](SimState&) {}, Mode::AUTO_RECOVERY,
+       "invalid_argument: " + tag + " Invalid control mode input"},
+      {[](SimState& s) { s.safety_state = 72, s.safety_inputs[7] = true; }, Mode::IDLE,
+       "logic_error: " + tag + " Robot is not operational: E-Stop not released"},
+      {[](SimState& s) { s.mode = 0; }, Mode::IDLE,
+       "logic_error: " + tag + " Robot is in an unknown control mode"},
+      {[](SimState& s) { s.mode = 13; }, Mode::IDLE,
+       "logic_error: " + tag + " Robot is in an unknown control mode"},
+  };
+  for (const Case& c : table) {
+    SetUp();
+    Apply(c.state);
+    EXPECT_EQ(Outcome([&] { robot_->SwitchMode(c.target); }), c.outcome);
+    EXPECT_EQ(sim_->orva_request_count(), 0U) << c.outcome;
+  }
+}
+
+TEST_F(RobotMotionTest, FailedSwitchRequests) {
+  const std::string tag = "runtime_error: [ostrel::orva::Robot::SwitchMode]";
+  EnterMode(5);
+  sim_->QueueOrva(7, {sim::OrvaReplyScript::Fail()});
+  EXPECT_EQ(Outcome([] { robot_->SwitchMode(Mode::RT_JOINT_TORQUE); }),
+            tag + " Failed to switch control mode to IDLE");
+  EXPECT_EQ(SwitchRequests(), (std::vector<std::int32_t>{1}));
+
+  sim_->ClearLogs();
+  sim_->QueueOrva(7, {sim::OrvaReplyScript{}, sim::OrvaReplyScript::Fail()});
+  EXPECT_EQ(Outcome([] { robot_->SwitchMode(Mode::RT_JOINT_TORQUE); }),
+            tag + " Failed to switch control mode to [RT_JOINT_TORQUE]");
+  EXPECT_EQ(SwitchRequests(), (std::vector<std::int32_t>{1, 2}));
+  EXPECT_EQ(sim_->state().mode, sim::kModeIdle);
+}
+
+// The target is requested only once the robot has stopped, or after 700 ms when it does not.
+TEST_F(RobotMotionTest, SwitchWaitsForTheRobotToStop) {
+  struct Case {
+    std::chrono::milliseconds stopping_time;
+    std::chrono::milliseconds at_least;
+  };
+  for (const Case& c : {Case{250ms, 250ms}, Case{5000ms, 700ms}}) {
+    EnterMode(5);
+    Apply([&](SimState& s) {
+      s.stopping_speed = 0.5;
+      s.stopping_time = c.stopping_time;
+    });
+    sim_->ClearLogs();
+    const auto start = Clock::now();
+    robot_->SwitchMode(Mode::RT_JOINT_IMPEDANCE);
+    EXPECT_GE(Clock::now() - start, c.at_least);
+    EXPECT_EQ(SwitchRequests(), (std::vector<std::int32_t>{1, 3}));
+  }
+}
+
+TEST_F(RobotMotionTest, SwitchReturnsBeforeTheNewModeShows) {
+  Apply([](SimState& s) { s.mode_switch_delay = 500ms; });
+  robot_->SwitchMode(Mode::NRT_PLAN_EXECUTION);
+  EXPECT_EQ(robot_->mode(), Mode::IDLE);
+  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->mode() == Mode::NRT_PLAN_EXECUTION; }, 2s));
+}
+
+TEST_F(RobotMotionTest, StopDoesNothingOnAFaultedRobot) {
+  EnterMode(5);
+  Apply([](SimState& s) { s.system_state = 14; });
+  robot_->Stop();
+  EXPECT_EQ(sim_->orva_request_count(), 0U);
+  Apply([](SimState& s) { s.system_state = 4; });
+  robot_->Stop();
+  EXPECT_EQ(SwitchRequests(), (std::vector<std::int32_t>{1}));
+}
+
+// One command of each kind, as the controller receives it.
+TEST_F(RobotMotionTest, MotionCommandContents) {
+  const std::vector<double> q{0.1, -0.2, 0.3, -0.4, 0.5, -0.6, 0.7};
+  const std::vector<double> dq(7, 0.25), acc(7, -1.5), lim(7, 2.0);
+  const std::vector<float> zeros(7, 0.0F);
+  const std::array<double, 7> pose{0.4, 0.1, 0.3, 0.0, 1.0, 0.0, 0.0};
+  const std::array<double, 6> wrench{1, 2, 3, 0.1, 0.2, 0.3}, vel{0.01, 0, 0, 0, 0, 0.02};
+  const std::array<double, 6> cart_acc{0.5, 0, 0, 0, 0, 0};
+  NrtCartesianCmd waypoint;
+  waypoint.pose = pose;
+  waypoint.max_linear_vel = 0.1, waypoint.max_angular_vel = 0.2;
+  waypoint.max_linear_acc = 0.3, waypoint.max_angular_acc = 0.4;
+  waypoint.duration = 1.5;
+  struct Case {
+    const char* name;
+    std::int16_t mode;
+    std::function<void()> call;
+    std::function<void(const MotionCommands&)> check;
+  };
+  const std::vector<Case> table{
+      {"StreamJointTorque", 2, [&] { robot_->StreamJointTorque(q, true, false, 100); },
+       [&](const MotionCommands& m) {
+         EXPECT_EQ(m.joint_cmd().torques(), Floats(q));
+         EXPECT_FALSE(m.joint_cmd().negated_flag_1());
+         EXPECT_TRUE(m.joint_cmd().negated_flag_2());
+         EXPECT_EQ(m.joint_cmd().friction_comp_scale(), 100.0F);
+         EXPECT_EQ(m.joint_cmd().positions(), zeros);
+         EXPECT_EQ(m.joint_cmd().max_acc(), zeros);
+       }},
+      {"StreamJointPosition", 3, [&] { robot_->StreamJointPosition(q, dq, acc); },
+       [&](const MotionCommands& m) {
+         EXPECT_EQ(m.joint_cmd().positions(), Floats(q));
+         EXPECT_EQ(m.joint_cmd().velocities(), Floats(dq));
+         EXPECT_EQ(m.joint_cmd().accelerations(), Floats(acc));
+         EXPECT_EQ(m.joint_cmd().torques(), zeros);
+         EXPECT_TRUE(m.cart_cmds().empty());
+       }},
+      {"StreamCartesianMotionForce", 9,
+       [&] { robot_->StreamCartesianMotionForce(pose, wrench, vel, cart_acc); },
+       [&](const MotionCommands& m) {
+         EXPECT_EQ(m.cart_cmd().pose()[4], 1.0F);
+         EXPECT_EQ(m.cart_cmd().wrench()[1], 2.0F);
+         EXPECT_EQ(m.cart_cmd().velocity()[5], 0.02F);
+         EXPECT_EQ(m.cart_cmd().acceleration()[0], 0.5F);
+         EXPECT_EQ(m.cart_cmd().max_linear_vel(), 0.0F);
+         EXPECT_EQ(m.cart_cmd().duration(), 0.0F);
+         EXPECT_EQ(m.joint_cmd().positions(), zeros);
+       }},
+      {"SendJointPosition", 6,
+       [&] {
+         robot_->SendJointPosition(q, dq, lim, {1, 1, 1, 1, 1, 1, 1e-15});
+       },
+       [&](const MotionCommands& m) {
+         EXPECT_EQ(m.joint_cmd().positions(), Floats(q));
+         EXPECT_EQ(m.joint_cmd().max_vel(), Floats(lim));
+         EXPECT_EQ(m.joint_cmd().max_acc()[6], 1e-15F);
+         EXPECT_EQ(m.joint_cmd().accelerations(), zeros);
+       }},
+      {"SendCartesianMotionForce", 10,
+       [&] { robot_->SendCartesianMotionForce(pose, wrench, vel, 0.1, 0.2, 0.3, 0.4); },
+       [&](const MotionCommands& m) {
+         EXPECT_EQ(m.cart_cmd().pose()[0], 0.4F);
+         EXPECT_EQ(m.cart_cmd().max_angular_acc(), 0.4F);
+         EXPECT_EQ(m.cart_cmd().acceleration()[0], 0.0F);
+       }},
+      {"SendMultiCartesianMotionForce", 11,
+       [&] {
+         robot_->SendMultiCartesianMotionForce({waypoint, waypoint}, {q, dq});
+       },
+       [&](const MotionCommands& m) {
+         ASSERT_EQ(m.cart_cmds().size(), 2U);
+         EXPECT_EQ(m.cart_cmds()[1].duration(), 1.5F);
+         EXPECT_EQ(m.cart_cmds()[1].max_linear_acc(), 0.3F);
+         EXPECT_EQ(m.waypoint_joint_positions(),
+                   (std::vector<std::vector<float>>{Floats(q), Floats(dq)}));
+         EXPECT_EQ(m.joint_cmd().torques(), zeros);
+       }},
+  };
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.name);
+    EnterMode(c.mode);
+    sim_->ClearLogs();
+    c.call();
+    ASSERT_TRUE(WaitForMotionCommands(1));
+    const MotionCommands m = sim_->motion_commands().back();
+    EXPECT_EQ(m.mode(), static_cast<std::uint32_t>(c.mode));
+    c.check(m);
+  }
+}
+
+// A switch resets the publisher: the numbering restarts at 1.
+TEST_F(RobotMotionTest, SequenceNumbersRestartAfterASwitch) {
+  const std::vector<double> q(7, 0.1), zero(7, 0.0);
+  robot_->SwitchMode(Mode::RT_JOINT_POSITION);
+  ASSERT_TRUE(sim_->WaitUntil([] { return robot_->mode() == Mode::RT_JOINT_POSITION; }, 2s));
+  for (int i = 0; i < 3; ++i) robot_->StreamJointPosition(q, zero, zero);
+  robot_->SwitchMode(Mode::RT_JOINT_POSITION);
+  ASSERT_TRUE(sim_->WaitUntil([] { return robot_->mode() == Mode::RT_JOINT_POSITION; }, 2s));
+  robot_->StreamJointPosition(q, zero, zero);
+  ASSERT_TRUE(WaitForMotionCommands(4));
+  std::vector<std::uint64_t> seq;
+  for (const auto& m : sim_->motion_commands()) seq.push_back(m.seq_num());
+  EXPECT_EQ(seq, (std::vector<std::uint64_t>{1, 2, 3, 1}));
+}
+
+TEST_F(RobotMotionTest, MotionRefusalsSendNothing) {
+  const std::vector<double> q(7, 0.0), six(6, 0.0);
+  const std::array<double, 7> pose{0, 0, 0, 1, 0, 0, 0};
+  const std::array<double, 6> w{};
+  struct Case {
+    std::int16_t mode;
+    std::function<void(SimState&)> state;
+    std::function<void()> call;
+    std::string outcome;
+  };
+  const auto estop = [](SimState& s) { s.safety_state = 72, s.safety_inputs[7] = true; };
+  const auto ready = [](SimState&) {};
+  const std::string tag = "[ostrel::orva::Robot::";
+  const std::vector<Case> table{
+      {2, estop, [&] { robot_->StreamJointTorque(q, true, true, 0); },
+       "runtime_error: " + tag +
+           "StreamJointTorque] Robot is not operational: E-Stop not released"},
+      {1, ready, [&] { robot_->StreamJointTorque(q, true, true, 0); },
+       "logic_error: " + tag + "StreamJointTorque] Robot is not in an applicable control mode"},
+      {2, ready, [&] { robot_->StreamJointTorque(q, true, true, 100.5); },
+       "invalid_argument: " + tag +
+           "StreamJointTorque] Input parameter [friction_comp_scale] is outside the valid range"},
+      {5, ready, [&] { robot_->StreamJointPosition(q, six, q); },
+       "invalid_argument: " + tag +
+           "StreamJointPosition] Size of input vector [velocities] does not match robot DoF"},
+      {4, ready, [&] { robot_->StreamJointPosition(q, q, q); },
+       "logic_error: " + tag + "StreamJointPosition] Robot is not in an applicable control mode"},
+      {10, ready, [&] { robot_->StreamCartesianMotionForce(pose, w, w, w); },
+       "logic_error: " + tag +
+           "StreamCartesianMotionForce] Robot is not in an applicable control mode"},
+      {6, ready, [&] { robot_->SendJointPosition(q, q, q, q); },
+       "invalid_argument: " + tag +
+           "SendJointPosition] Input parameters [max_vel] and [max_acc] must be greater than 0"},
+      {9, ready, [&] { robot_->SendCartesianMotionForce(pose, w, w, 1, 1, 1, 1); },
+       "logic_error: " + tag +
+           "SendCartesianMotionForce] Robot is not in an applicable control mode"},
+      {10, estop, [&] { robot_->SendMultiCartesianMotionForce({}, {}); },
+       "runtime_error: " + tag +
+           "SendMultiCartesianMotionForce] Robot is not operational: E-Stop not released"},
+  };
+  for (const Case& c : table) {
+    SetUp();
+    EnterMode(c.mode);
+    Apply(c.state);
+    EXPECT_EQ(Outcome(c.call), c.outcome);
+    std::this_thread::sleep_for(20ms);
+    EXPECT_EQ(sim_->motion_command_count(), 0U) << c.outcome;
+  }
+}
+
+TEST_F(RobotMotionTest, AutoRecoveryMovesJointsBackInsideTheirLimits) {
+  // Outside recovery: nothing happens.
+  robot_->RunAutoRecovery();
+  EXPECT_EQ(sim_->orva_request_count(), 0U);
+
+  const RobotInfo info = robot_->info();
+  std::vector<double> q = home_;
+  q[0] = info.q_max[0] + 0.05;
+  q[1] = info.q_min[1] - 0.05;
+  Apply([&](SimState& s) {
+    s.safety_state = 9;
+    s.q = q;
+  });
+  robot_->RunAutoRecovery();
+  EXPECT_EQ(SwitchRequests(), (std::vector<std::int32_t>{12}));
+  ASSERT_TRUE(WaitForMotionCommands(1));
+  const auto m = sim_->motion_commands().back();
+  EXPECT_EQ(m.mode(), 12U);
+  std::vector<double> targets = q;
+  targets[0] = info.q_max[0] - 0.18;
+  targets[1] = info.q_min[1] + 0.18;
+  EXPECT_EQ(m.joint_cmd().positions(), Floats(targets));
+  EXPECT_EQ(m.joint_cmd().max_vel(), std::vector<float>(7, 0.18F));
+  EXPECT_EQ(m.joint_cmd().max_acc(), std::vector<float>(7, 0.5F));
+  EXPECT_EQ(m.joint_cmd().velocities(), std::vector<float>(7, 0.0F));
+}
+
+TEST_F(RobotMotionTest, AutoRecoveryRefusesWithoutAPositionPerJoint) {
+  Apply([](SimState& s) {
+    s.safety_state = 9;
+    s.q.pop_back();
+    s.q_target = s.q;
+  });
+  EXPECT_EQ(Outcome([] { robot_->RunAutoRecovery(); }),
+            "runtime_error: [ostrel::orva::Robot::RunAutoRecovery] Size of measured joint "
+            "positions does not match robot DoF");
+  EXPECT_EQ(sim_->orva_request_count(), 0U);
+  EXPECT_EQ(sim_->motion_command_count(), 0U);
+}
+
+// A robot that stops answering while it still moves ends the wait instead of hanging it.
+TEST_F(RobotMotionTest, AutoRecoveryStopsWaitingWhenTheConnectionIsLost) {
+  Apply([](SimState& s) {
+    s.safety_state = 9;
+    s.stopping_speed = 0.5;
+    s.stopping_until = std::chrono::steady_clock::now() + 30s;
+  });
+  std::thread silence([] {
+    std::this_thread::sleep_for(300ms);
+    sim_->Pause(sim::Stream::kRealtimeStates);
+  });
+  EXPECT_EQ(Outcome([] { robot_->RunAutoRecovery(); }),
+            "runtime_error: [ostrel::orva::Robot::RunAutoRecovery] Lost connection to the robot "
+            "before the recovery completed");
+  silence.join();
+  sim_->Resume(sim::Stream::kRealtimeStates);
+  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->connected(); }, 3s));
+}
+
+}  // namespace
+}  // namespace ostrel::orva

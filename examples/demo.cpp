@@ -1,162 +1,219 @@
-// Two processes exchange the library's own messages over DDS on loopback: this process pings
-// the pong process (a fork of itself) with motion commands, times each echo, then makes one
-// request/reply call. Run it with `bash scripts/demo`, inside a private network namespace.
-
+// The demo: a simulated robot controller runs as its own process; a Robot connects to it over
+// loopback, switches to joint-position streaming, streams a smooth joint trajectory at 1 kHz
+// for a few seconds, returns to IDLE and reports what happened on both sides.
+//
+//   bash scripts/demo      (builds, then runs this inside a private network namespace)
+#include <pthread.h>
+#include <sched.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <algorithm>
 #include <chrono>
-#include <condition_variable>
-#include <cstdint>
-#include <mutex>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <fastdds/dds/core/status/PublicationMatchedStatus.hpp>
+#include <ostrel/orva/robot.hpp>
+#include <ostrel/sim/motion_log.hpp>
 
-#include "messages/orva_msgs/motion_commands.hpp"
-#include "messages/orva_msgs/rpc.hpp"
-#include "middleware/fastdds_publisher.hpp"
-#include "middleware/fastdds_rpc_client.hpp"
-#include "middleware/fastdds_subscriber.hpp"
-#include "middleware/logger.hpp"
-#include "middleware/nodes.hpp"
+#include "api/robot_access.hpp"
+
+extern char** environ;
 
 namespace {
 
-using namespace ostrel::middleware2;
-using orva_msgs::msg::MotionCommands;
-using orva_msgs::msg::MotionCommandsPubSubType;
+using ostrel::orva::Mode;
+using ostrel::orva::Robot;
 using Clock = std::chrono::steady_clock;
 
-// Fast-DDS 2.9.1's interface whitelist takes IPv4 address strings.
-const std::vector<std::string> kLoopback{"127.0.0.1"};
-constexpr int kPings = 5;
+constexpr const char* kSerial = "Talvo4s-DEMO01";
+constexpr double kPeriodS = 0.001;
+constexpr int kCycles = 4000;          // 4 s at 1 kHz
+constexpr double kSwingPeriodS = 2.0;  // two full swings, ending where they began
+constexpr double kAmplitude = 0.25;    // rad, peak-to-peak
 
-template <typename Publisher>
-bool WaitMatched(Publisher& publisher, std::chrono::seconds limit) {
-  const auto deadline = Clock::now() + limit;
-  eprosima::fastdds::dds::PublicationMatchedStatus status;
-  do {
-    publisher.writer()->get_publication_matched_status(status);
-    if (status.current_count > 0) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  } while (Clock::now() < deadline);
-  return false;
-}
-
-// Echoes every ping and answers one request, then leaves.
-int Pong() {
-  DefaultNode node("ostrel_demo_pong", 0, 10, kLoopback);
-  FastDDSPublisher<MotionCommandsPubSubType> pong(node.participant(), "demo_pong");
-  pong.Init(10);
-  MotionCommands ping;
-  FastDDSSubscriber<MotionCommandsPubSubType> pings(
-      node.participant(), "demo_ping", [&] { pong.Publish(ping); }, &ping, 1);
-  pings.Init(10);
-
-  FastDDSPublisher<orva_msgs::msg::RPCReplyPubSubType> replies(node.participant(),
-                                                               "demo_rpc_reply");
-  replies.Init(10);
-  orva_msgs::msg::RPCRequest request;
-  orva_msgs::msg::RPCReply reply;
-  std::atomic<bool> answered{false};
-  FastDDSSubscriber<orva_msgs::msg::RPCRequestPubSubType> requests(
-      node.participant(), "demo_rpc_request",
-      [&] {
-        reply.cmd_id(request.cmd_id());
-        reply.success(true);
-        reply.string_container() = {"pong got: " + std::string(request.text().c_str())};
-        replies.Publish(reply);
-        answered = true;
-      },
-      &request, 1);
-  requests.Init(10);
-
-  const auto deadline = Clock::now() + std::chrono::seconds(30);
-  while (!answered && Clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  replies.writer()->wait_for_acknowledgments({2, 0});
-  return answered ? 0 : 1;
-}
-
-int Ping() {
-  DefaultNode node("ostrel_demo_ping", 0, 10, kLoopback);
-  std::mutex mutex;
-  std::condition_variable arrived;
-  MotionCommands echo;
-  std::uint64_t last_seq = 0;
-  FastDDSSubscriber<MotionCommandsPubSubType> pongs(
-      node.participant(), "demo_pong",
-      [&] {
-        std::lock_guard<std::mutex> lock(mutex);
-        last_seq = echo.seq_num();
-        arrived.notify_all();
-      },
-      &echo, 1);
-  pongs.Init(10);
-  FastDDSPublisher<MotionCommandsPubSubType> pings(node.participant(), "demo_ping");
-  pings.Init(10);
-  if (!WaitMatched(pings, std::chrono::seconds(10))) {
-    Logger::LogError("ostrel-demo: the pong process did not show up");
-    return 1;
-  }
-
-  MotionCommands ping;
-  ping.mode(3);
-  int answered = 0;
-  for (int i = 1; i <= kPings; ++i) {
-    ping.seq_num(static_cast<std::uint64_t>(i));
-    ping.joint_cmd().torques().assign(7, 0.5f * static_cast<float>(i));
-    const auto sent = Clock::now();
-    pings.Publish(ping);
-    std::unique_lock<std::mutex> lock(mutex);
-    const bool echoed = arrived.wait_for(lock, std::chrono::seconds(2),
-                                         [&] { return last_seq == static_cast<std::uint64_t>(i); });
-    const auto us =
-        std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - sent).count();
-    if (echoed) {
-      ++answered;
-      Logger::LogInfoFormat("ping seq {} (7 joint torques of {} mNm) -> pong seq {} after {} us", i,
-                            500 * i, static_cast<long long>(echo.seq_num()),
-                            static_cast<long long>(us));
-    } else {
-      Logger::LogWarnFormat("ping seq {}: no pong", i);
+// The controller's process: started with the demo, stopped (SIGTERM) before the report so it
+// writes its log of received commands.
+class ControllerProcess {
+ public:
+  explicit ControllerProcess(const std::string& motion_log) {
+    std::vector<std::string> args{OSTREL_SIM_ROBOT_EXE, "--serial",     kSerial,   "--whitelist",
+                                  "127.0.0.1",          "--motion-log", motion_log};
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+      throw std::runtime_error("cannot start the simulated controller " + args[0]);
     }
   }
+  ~ControllerProcess() { Stop(); }
+  ControllerProcess(const ControllerProcess&) = delete;
+  ControllerProcess& operator=(const ControllerProcess&) = delete;
 
-  FastDDSRpcClient<orva_msgs::msg::RPCRequestPubSubType, orva_msgs::msg::RPCReplyPubSubType> rpc(
-      node.participant(), "demo_rpc");
-  orva_msgs::msg::RPCRequest request;
-  request.cmd_id(42);
-  request.text() = "hello from ping";
-  orva_msgs::msg::RPCReply reply;
-  const bool replied = rpc.Call(request, reply, 2.0);
-  if (replied) {
-    Logger::LogInfoFormat("request id 42 -> reply id {}, success {}, \"{}\"",
-                          static_cast<int>(reply.cmd_id()), reply.success() ? "true" : "false",
-                          reply.string_container().empty() ? "" : reply.string_container()[0]);
-  } else {
-    Logger::LogError("request id 42: no reply");
+  void Stop() {
+    if (pid_ == 0) return;
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    pid_ = 0;
   }
-  return answered == kPings && replied ? 0 : 1;
+
+ private:
+  pid_t pid_ = 0;
+};
+
+struct Stats {
+  double mean = 0, min = 0, p50 = 0, p99 = 0, max = 0;
+};
+
+Stats StatsOf(std::vector<double> values) {
+  Stats s;
+  if (values.empty()) return s;
+  std::sort(values.begin(), values.end());
+  for (const double v : values) s.mean += v / static_cast<double>(values.size());
+  s.min = values.front();
+  s.p50 = values[values.size() / 2];
+  s.p99 = values[values.size() * 99 / 100];
+  s.max = values.back();
+  return s;
+}
+
+void PrintStats(const char* name, const Stats& s, const char* unit) {
+  std::printf("  %-34s mean %8.3f  min %8.3f  p50 %8.3f  p99 %8.3f  max %8.3f %s\n", name, s.mean,
+              s.min, s.p50, s.p99, s.max, unit);
+}
+
+void WaitForMode(const Robot& robot, Mode mode) {
+  const auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (robot.mode() != mode) {
+    if (Clock::now() > deadline) throw std::runtime_error("the robot did not report the new mode");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
+// The control loop runs at a SCHED_FIFO priority when the process may use it (as root it may),
+// so that the machine's other work does not delay it.
+bool RunLoopInRealTime() {
+  sched_param param{};
+  param.sched_priority = 80;
+  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
+}
+
+std::string Joints(const std::vector<double>& q) {
+  std::string text;
+  char item[32];
+  for (const double v : q) {
+    std::snprintf(item, sizeof item, "%s%.4f", text.empty() ? "" : " ", v);
+    text += item;
+  }
+  return text;
+}
+
+int Run() {
+  char log_path[] = "/tmp/ostrel-demo-XXXXXX";
+  const int fd = mkstemp(log_path);
+  if (fd < 0) throw std::runtime_error("cannot create a temporary file");
+  close(fd);
+  ControllerProcess controller(log_path);
+
+  std::printf("Connecting to the simulated robot %s over loopback ...\n", kSerial);
+  // Not verbose: the report below says whether the timeliness limit was reached, instead of a
+  // warning line per command.
+  Robot robot(kSerial, {"127.0.0.1"}, false);
+  std::cout << "\nRobot info:\n" << robot.info() << "\n\n";
+  robot.Enable();
+  robot.SwitchMode(Mode::RT_JOINT_POSITION);
+  WaitForMode(robot, Mode::RT_JOINT_POSITION);
+  const bool real_time = RunLoopInRealTime();
+  std::printf("Streaming joint positions at 1 kHz for %.0f s (%s) ...\n", kCycles * kPeriodS,
+              real_time ? "SCHED_FIFO priority 80" : "normal scheduling");
+
+  const std::vector<double> start = robot.states().q;
+  const std::size_t dof = start.size();
+  std::vector<double> q(dof), dq(dof), ddq(dof);
+  std::vector<double> periods_ms, call_us;
+  periods_ms.reserve(kCycles);
+  call_us.reserve(kCycles);
+  int late_cycles = 0;
+  const double w = 2 * M_PI / kSwingPeriodS;
+
+  // An absolute-time loop: a late cycle does not shift the ones after it.
+  timespec next{};
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  Clock::time_point previous{};
+  for (int cycle = 0; cycle < kCycles; ++cycle) {
+    next.tv_nsec += static_cast<long>(kPeriodS * 1e9);
+    if (next.tv_nsec >= 1000000000L) next.tv_nsec -= 1000000000L, ++next.tv_sec;
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    const auto now = Clock::now();
+    if (cycle > 0) {
+      const double period = std::chrono::duration<double, std::milli>(now - previous).count();
+      periods_ms.push_back(period);
+      if (period > 1.5) ++late_cycles;
+    }
+    previous = now;
+    // q = start + A (1 - cos wt) / 2 on every joint, alternate joints the other way: smooth,
+    // starting and ending at rest.
+    const double t = cycle * kPeriodS;
+    for (std::size_t i = 0; i < dof; ++i) {
+      const double a = (i % 2 == 0 ? 1 : -1) * kAmplitude / 2;
+      q[i] = start[i] + a * (1 - std::cos(w * t));
+      dq[i] = a * w * std::sin(w * t);
+      ddq[i] = a * w * w * std::cos(w * t);
+    }
+    robot.StreamJointPosition(q, dq, ddq);
+    call_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - now).count());
+  }
+  const auto late_commands =
+      ostrel::orva::RobotAccess::Client(robot)->rt_states_sub.missed_cmd_count();
+  const bool timeliness = robot.reached_timeliness_failure_limit();
+  sched_param normal{};
+  pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
+  robot.SwitchMode(Mode::IDLE);
+  WaitForMode(robot, Mode::IDLE);
+  std::printf("Back in IDLE.\n");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const std::vector<double> final_q = robot.states().q;
+
+  controller.Stop();
+  const auto received = ostrel::sim::ReadMotionLog(log_path);
+  std::remove(log_path);
+
+  std::printf("\nStreaming report (%d cycles of %.0f ms, joint-position streaming):\n", kCycles,
+              kPeriodS * 1000);
+  std::printf("  commands sent                      %d\n", kCycles);
+  std::printf("  commands received by controller    %zu\n", received.size());
+  std::printf("  late commands (controller count)   %llu%s\n",
+              static_cast<unsigned long long>(late_commands),
+              timeliness ? "  (timeliness limit reached)" : "");
+  std::printf("  loop cycles later than 1.5 ms      %d\n", late_cycles);
+  PrintStats("loop period", StatsOf(periods_ms), "ms");
+  PrintStats("StreamJointPosition call", StatsOf(call_us), "us");
+  std::printf("  start joint positions (rad)        %s\n", Joints(start).c_str());
+  std::printf("  final joint positions (rad)        %s\n", Joints(final_q).c_str());
+  double worst = 0;
+  for (std::size_t i = 0; i < dof && i < final_q.size(); ++i) {
+    worst = std::max(worst, std::fabs(final_q[i] - start[i]));
+  }
+  std::printf("  largest final offset from start    %.4f rad\n\n", worst);
+  return 0;
 }
 
 }  // namespace
 
 int main() {
-  // Fork before any DDS thread exists; the child is the pong process.
-  const pid_t pong = fork();
-  if (pong < 0) return 1;
-  if (pong == 0) _exit(Pong());
-  Logger::LogInfo("ostrel-demo: ping and pong processes on DDS domain 10, loopback only");
-  const int ping_result = Ping();
-  int status = 0;
-  waitpid(pong, &status, 0);
-  const bool ok = ping_result == 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  Logger::LogInfo(ok ? "ostrel-demo: done" : "ostrel-demo: failed");
-  return ok ? 0 : 1;
+  try {
+    return Run();
+  } catch (const std::exception& e) {
+    std::cerr << "ostrel-demo: " << e.what() << '\n';
+    return 1;
+  }
 }

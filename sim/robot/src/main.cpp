@@ -13,6 +13,7 @@ namespace {
 constexpr const char* kUsage =
     "usage: ostrel-sim-robot [--serial SERIAL] [--dof N] [--external-axes N]\n"
     "                        [--rate HZ] [--stream-rate HZ] [--whitelist ADDR[,ADDR...]]\n"
+    "                        [--motion-log FILE]\n"
     "Serves the robot's Orva and Bexa servers on DDS domain 10 until interrupted.\n";
 
 std::vector<std::string> SplitList(const std::string& text) {
@@ -25,7 +26,8 @@ std::vector<std::string> SplitList(const std::string& text) {
 }
 
 // Returns false on a malformed command line.
-bool ParseArguments(int argc, char** argv, ostrel::sim::SimOptions& options) {
+bool ParseArguments(int argc, char** argv, ostrel::sim::SimOptions& options,
+                    std::string& motion_log) {
   for (int i = 1; i < argc; ++i) {
     const std::string flag = argv[i];
     if (flag == "--help" || flag == "-h" || i + 1 >= argc) return false;
@@ -41,6 +43,8 @@ bool ParseArguments(int argc, char** argv, ostrel::sim::SimOptions& options) {
         options.realtime_states_rate_hz = std::stod(value);
       } else if (flag == "--stream-rate") {
         options.stream_data_rate_hz = std::stod(value);
+      } else if (flag == "--motion-log") {
+        motion_log = value;
       } else if (flag == "--whitelist") {
         options.whitelist = SplitList(value);
       } else {
@@ -57,7 +61,8 @@ bool ParseArguments(int argc, char** argv, ostrel::sim::SimOptions& options) {
 
 int main(int argc, char** argv) {
   ostrel::sim::SimOptions options;
-  if (!ParseArguments(argc, argv, options)) {
+  std::string motion_log;
+  if (!ParseArguments(argc, argv, options, motion_log)) {
     std::cerr << kUsage;
     return 2;
   }
@@ -73,6 +78,12 @@ int main(int argc, char** argv) {
               << " joints" << std::endl;
     int received = 0;
     sigwait(&signals, &received);
+    // Written on the way out: what arrived, for a client that measures its own commands.
+    if (!motion_log.empty() &&
+        !ostrel::sim::WriteMotionLog(motion_log, robot.received_commands())) {
+      std::cerr << "ostrel-sim-robot: cannot write " << motion_log << '\n';
+      return 1;
+    }
   } catch (const std::exception& e) {
     std::cerr << "ostrel-sim-robot: " << e.what() << '\n';
     return 1;

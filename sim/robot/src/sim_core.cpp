@@ -171,6 +171,7 @@ void SimCore::OnMotionCommand(const orva_msgs::msg::MotionCommands& command) {
   }
   std::lock_guard<std::mutex> lock(log_mutex_);
   motion_log_.push_back(command);
+  received_.push_back({command.seq_num(), command.mode(), SteadyNs(Clock::now())});
 }
 
 void SimCore::OnHeartbeat(const std_msgs::msg::Bool& heartbeat) {
@@ -181,6 +182,11 @@ void SimCore::OnHeartbeat(const std_msgs::msg::Bool& heartbeat) {
 std::vector<orva_msgs::msg::MotionCommands> SimCore::motion_commands() const {
   std::lock_guard<std::mutex> lock(log_mutex_);
   return motion_log_;
+}
+
+std::vector<ReceivedCommand> SimCore::received_commands() const {
+  std::lock_guard<std::mutex> lock(log_mutex_);
+  return received_;
 }
 
 std::size_t SimCore::motion_command_count() const {
@@ -202,6 +208,7 @@ void SimCore::ClearLogs() {
   {
     std::lock_guard<std::mutex> lock(log_mutex_);
     motion_log_.clear();
+    received_.clear();
     heartbeat_log_.clear();
   }
   orva_->ClearLog();

@@ -51,6 +51,7 @@ class SimCore {
 
   std::vector<orva_msgs::msg::MotionCommands> motion_commands() const;
   std::size_t motion_command_count() const;
+  std::vector<ReceivedCommand> received_commands() const;
   std::vector<HeartbeatRecord> heartbeats() const;
   std::size_t heartbeat_count() const;
   void ClearLogs();
@@ -74,6 +75,7 @@ class SimCore {
 
   mutable std::mutex log_mutex_;
   std::vector<orva_msgs::msg::MotionCommands> motion_log_;
+  std::vector<ReceivedCommand> received_;
   std::vector<HeartbeatRecord> heartbeat_log_;
 
   std::array<std::atomic<bool>, 3> paused_{};

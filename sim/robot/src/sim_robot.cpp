@@ -72,6 +72,10 @@ std::size_t SimRobot::bexa_request_count() const { return core_->bexa().log_size
 
 std::size_t SimRobot::motion_command_count() const { return core_->motion_command_count(); }
 
+std::vector<ReceivedCommand> SimRobot::received_commands() const {
+  return core_->received_commands();
+}
+
 std::size_t SimRobot::heartbeat_count() const { return core_->heartbeat_count(); }
 
 void SimRobot::ClearLogs() { core_->ClearLogs(); }

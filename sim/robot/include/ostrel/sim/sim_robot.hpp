@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/sim/motion_log.hpp"
 #include "ostrel/sim/reply_script.hpp"
 #include "ostrel/sim/sim_files.hpp"
 #include "ostrel/sim/sim_state.hpp"
@@ -100,6 +101,8 @@ class SimRobot {
   std::size_t orva_request_count() const;
   std::size_t bexa_request_count() const;
   std::size_t motion_command_count() const;
+  // Sequence number, mode and reception time of every motion command in the log.
+  std::vector<ReceivedCommand> received_commands() const;
   std::size_t heartbeat_count() const;
   void ClearLogs();
 

@@ -1,0 +1,214 @@
+// Cost and latency of the streamed commands, with the simulated controller in its own process
+// so that every command crosses UDP:
+//   1. CPU time per StreamJointTorque / StreamJointPosition / StreamCartesianMotionForce call
+//      beside a bare Fast-DDS write of the same 7-joint MotionCommands sample (the floor), and
+//      heap allocations per call on the calling thread;
+//   2. latency from the StreamJointPosition call to the controller's reception, at 1 kHz.
+//
+//   scripts/netns-run build/bench/commands/commands_stream_bench [latency_commands]
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <new>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <ostrel/orva/robot.hpp>
+#include <ostrel/sim/motion_log.hpp>
+
+#include "api/robot_access.hpp"
+#include "middleware/fastdds_publisher.hpp"
+#include "middleware/nodes.hpp"
+#include "sim_process.hpp"
+
+namespace {
+
+// Heap allocations made by the calling thread; DDS threads allocate on their own.
+thread_local std::size_t t_allocations = 0;
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+  ++t_allocations;
+  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+  throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using ostrel::orva::Mode;
+using ostrel::orva::Robot;
+using ostrel::orva::RobotAccess;
+
+const char* const kSerial = "Talvo4s-BENCH02";
+const std::vector<std::string> kLoopback{"127.0.0.1"};
+constexpr int kCallsPerRound = 5000;
+constexpr int kRounds = 5;
+
+double ThreadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
+struct Cost {
+  double cpu_ns = 0;  // median over rounds of the mean per call
+  double allocations = 0;
+};
+
+// Rounds of the candidates interleaved, so drifts of the machine touch all of them alike.
+std::vector<Cost> Measure(const std::vector<std::function<void()>>& calls) {
+  for (const auto& call : calls) {
+    for (int i = 0; i < kCallsPerRound / 4; ++i) call();  // warm-up: buffers reach their sizes
+  }
+  std::vector<std::vector<double>> per_round(calls.size());
+  std::vector<Cost> costs(calls.size());
+  for (int round = 0; round < kRounds; ++round) {
+    for (std::size_t c = 0; c < calls.size(); ++c) {
+      const std::size_t allocations = t_allocations;
+      const double start = ThreadCpuNs();
+      for (int i = 0; i < kCallsPerRound; ++i) calls[c]();
+      per_round[c].push_back((ThreadCpuNs() - start) / kCallsPerRound);
+      costs[c].allocations += static_cast<double>(t_allocations - allocations) /
+                              (static_cast<double>(kCallsPerRound) * kRounds);
+    }
+  }
+  for (std::size_t c = 0; c < calls.size(); ++c) {
+    std::sort(per_round[c].begin(), per_round[c].end());
+    costs[c].cpu_ns = per_round[c][per_round[c].size() / 2];
+  }
+  return costs;
+}
+
+void SwitchTo(Robot& robot, Mode mode) {
+  robot.SwitchMode(mode);
+  while (robot.mode() != mode) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+void CostFigures(Robot& robot) {
+  using ostrel::middleware2::FastDDSPublisher;
+  using ostrel::middleware2::RealtimeUdpNode;
+  using PubSub = orva_msgs::msg::MotionCommandsPubSubType;
+  // The floor: the same sample written on the same topic and profile by a bare writer.
+  RealtimeUdpNode node("bench_floor_node", 10, kLoopback);
+  FastDDSPublisher<PubSub> floor_writer(
+      node.participant(), std::string("ostrel_orva/motion_commands/") + "Talvo4s_BENCH02");
+  floor_writer.InitRealtime(true);
+  orva_msgs::msg::MotionCommands sample;
+  sample.mode(5);
+  auto& joint = sample.joint_cmd();
+  for (auto* v : {&joint.torques(), &joint.positions(), &joint.velocities(), &joint.accelerations(),
+                  &joint.max_vel(), &joint.max_acc()}) {
+    v->assign(7, 0.1F);
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // discovery of the controller
+
+  const std::vector<double> q(7, 0.1), zero(7, 0.0);
+  const std::array<double, 7> pose{0.5, 0, 0.5, 1, 0, 0, 0};
+  const std::array<double, 6> six{};
+  std::uint64_t seq = 0;
+  const auto floor = [&] {
+    sample.seq_num(++seq);
+    floor_writer.Publish(sample);
+  };
+  struct Row {
+    const char* name;
+    Mode mode;
+    std::function<void()> call;
+  };
+  const std::vector<Row> rows{
+      {"StreamJointTorque", Mode::RT_JOINT_TORQUE,
+       [&] { robot.StreamJointTorque(q, true, true, 0); }},
+      {"StreamJointPosition", Mode::RT_JOINT_POSITION,
+       [&] { robot.StreamJointPosition(q, zero, zero); }},
+      {"StreamCartesianMotionForce", Mode::RT_CARTESIAN_MOTION_FORCE,
+       [&] { robot.StreamCartesianMotionForce(pose, six, six, six); }},
+  };
+  std::printf("CPU time per call on the calling thread (median of %d rounds of %d calls):\n",
+              kRounds, kCallsPerRound);
+  for (const Row& row : rows) {
+    SwitchTo(robot, row.mode);
+    const auto costs = Measure({floor, row.call});
+    std::printf(
+        "  %-28s %7.0f ns, %.3f allocations/call | bare write %7.0f ns, %.3f "
+        "allocations/call | ratio %.3f (target <= 1.15)\n",
+        row.name, costs[1].cpu_ns, costs[1].allocations, costs[0].cpu_ns, costs[0].allocations,
+        costs[1].cpu_ns / costs[0].cpu_ns);
+  }
+}
+
+// Returns the send times by sequence number (index seq - 1).
+std::vector<std::int64_t> StreamAt1kHz(Robot& robot, int commands) {
+  SwitchTo(robot, Mode::RT_JOINT_POSITION);  // numbering restarts at 1
+  const std::vector<double> start = robot.states().q;
+  const std::vector<double> zero(start.size(), 0.0);
+  std::vector<std::int64_t> sent(static_cast<std::size_t>(commands));
+  timespec next{};
+  clock_gettime(CLOCK_MONOTONIC, &next);
+  for (int i = 0; i < commands; ++i) {
+    next.tv_nsec += 1000000;
+    if (next.tv_nsec >= 1000000000L) next.tv_nsec -= 1000000000L, ++next.tv_sec;
+    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+    sent[static_cast<std::size_t>(i)] = ostrel::sim::SteadyNs(Clock::now());
+    robot.StreamJointPosition(start, zero, zero);
+  }
+  return sent;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int latency_commands = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
+  char log_path[] = "/tmp/ostrel-stream-bench-XXXXXX";
+  const int fd = mkstemp(log_path);
+  if (fd < 0) return 1;
+  close(fd);
+  ostrel::orva_impl::SimProcess controller(
+      OSTREL_SIM_ROBOT_EXE,
+      {"--serial", kSerial, "--whitelist", "127.0.0.1", "--motion-log", log_path});
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  std::vector<std::int64_t> sent;
+  std::int64_t phase_start_ns = 0;
+  {
+    Robot robot(kSerial, kLoopback, false, false);
+    CostFigures(robot);
+    phase_start_ns = ostrel::sim::SteadyNs(Clock::now());
+    sent = StreamAt1kHz(robot, latency_commands);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    controller.Stop();
+  }
+  std::vector<double> latency_us;
+  std::size_t received = 0;
+  for (const auto& c : ostrel::sim::ReadMotionLog(log_path)) {
+    // Commands of the cost figures came earlier, under their own numbering.
+    if (c.received_ns < phase_start_ns ||
+        c.mode != static_cast<std::uint32_t>(Mode::RT_JOINT_POSITION) || c.seq_num == 0 ||
+        c.seq_num > sent.size()) {
+      continue;
+    }
+    ++received;
+    latency_us.push_back(static_cast<double>(c.received_ns - sent[c.seq_num - 1]) / 1000.0);
+  }
+  std::remove(log_path);
+  std::sort(latency_us.begin(), latency_us.end());
+  if (latency_us.empty()) return 1;
+  std::printf(
+      "Latency StreamJointPosition call -> controller reception at 1 kHz, %zu of %d "
+      "commands received: p50 %.1f us, p99 %.1f us, max %.1f us\n",
+      received, latency_commands, latency_us[latency_us.size() / 2],
+      latency_us[latency_us.size() * 99 / 100], latency_us.back());
+  return 0;
+}

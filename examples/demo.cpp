@@ -5,9 +5,6 @@
 //   bash scripts/demo      (builds, then runs this inside a private network namespace)
 #include <pthread.h>
 #include <sched.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -24,10 +21,9 @@
 
 #include <ostrel/orva/robot.hpp>
 #include <ostrel/sim/motion_log.hpp>
+#include <ostrel/sim/sim_process.hpp>
 
 #include "api/robot_access.hpp"
-
-extern char** environ;
 
 namespace {
 
@@ -40,35 +36,6 @@ constexpr double kPeriodS = 0.001;
 constexpr int kCycles = 4000;          // 4 s at 1 kHz
 constexpr double kSwingPeriodS = 2.0;  // two full swings, ending where they began
 constexpr double kAmplitude = 0.25;    // rad, peak-to-peak
-
-// The controller's process: started with the demo, stopped (SIGTERM) before the report so it
-// writes its log of received commands.
-class ControllerProcess {
- public:
-  explicit ControllerProcess(const std::string& motion_log) {
-    std::vector<std::string> args{OSTREL_SIM_ROBOT_EXE, "--serial",     kSerial,   "--whitelist",
-                                  "127.0.0.1",          "--motion-log", motion_log};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
-      throw std::runtime_error("cannot start the simulated controller " + args[0]);
-    }
-  }
-  ~ControllerProcess() { Stop(); }
-  ControllerProcess(const ControllerProcess&) = delete;
-  ControllerProcess& operator=(const ControllerProcess&) = delete;
-
-  void Stop() {
-    if (pid_ == 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = 0;
-  }
-
- private:
-  pid_t pid_ = 0;
-};
 
 struct Stats {
   double mean = 0, min = 0, p50 = 0, p99 = 0, max = 0;
@@ -122,7 +89,9 @@ int Run() {
   const int fd = mkstemp(log_path);
   if (fd < 0) throw std::runtime_error("cannot create a temporary file");
   close(fd);
-  ControllerProcess controller(log_path);
+  // Stopped (SIGTERM) before the report, so that it writes its log of received commands.
+  ostrel::sim::SimProcess controller(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--whitelist",
+                                                            "127.0.0.1", "--motion-log", log_path});
 
   std::printf("Connecting to the simulated robot %s over loopback ...\n", kSerial);
   // Not verbose: the report below says whether the timeliness limit was reached, instead of a

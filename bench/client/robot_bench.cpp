@@ -4,33 +4,19 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <ostrel/orva/robot.hpp>
+#include <ostrel/sim/sim_process.hpp>
 
+#include "allocation_count.hpp"
 #include "api/robot_access.hpp"
-#include "sim_process.hpp"
 
 namespace {
 
-// Heap allocations made by the calling thread; DDS threads allocate on their own.
-thread_local std::size_t t_allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++t_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
+using ostrel::bench::t_allocations;
 using Clock = std::chrono::steady_clock;
 using ostrel::orva::Robot;
 using ostrel::orva::RobotAccess;
@@ -56,7 +42,7 @@ PerCall Measure(int calls, F&& call) {
 }  // namespace
 
 int main() {
-  ostrel::orva_impl::SimProcess sim(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--dof", "7"});
+  ostrel::sim::SimProcess sim(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--dof", "7"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
 
   constexpr double kFloorSec = 1.4;  // twelve 100 ms pauses and the first 200 ms wait

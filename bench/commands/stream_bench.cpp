@@ -6,9 +6,6 @@
 //   2. latency from the StreamJointPosition call to the controller's reception, at 1 kHz.
 //
 //   scripts/netns-run build/bench/commands/commands_stream_bench [latency_commands]
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -18,36 +15,22 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
-#include <new>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <ostrel/orva/robot.hpp>
 #include <ostrel/sim/motion_log.hpp>
+#include <ostrel/sim/sim_process.hpp>
 
+#include "allocation_count.hpp"
 #include "api/robot_access.hpp"
 #include "middleware/fastdds_publisher.hpp"
 #include "middleware/nodes.hpp"
-#include "sim_process.hpp"
 
 namespace {
 
-// Heap allocations made by the calling thread; DDS threads allocate on their own.
-thread_local std::size_t t_allocations = 0;
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-  ++t_allocations;
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
-
-namespace {
-
+using ostrel::bench::t_allocations;
 using Clock = std::chrono::steady_clock;
 using ostrel::orva::Mode;
 using ostrel::orva::Robot;
@@ -176,9 +159,8 @@ int main(int argc, char** argv) {
   const int fd = mkstemp(log_path);
   if (fd < 0) return 1;
   close(fd);
-  ostrel::orva_impl::SimProcess controller(
-      OSTREL_SIM_ROBOT_EXE,
-      {"--serial", kSerial, "--whitelist", "127.0.0.1", "--motion-log", log_path});
+  ostrel::sim::SimProcess controller(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--whitelist",
+                                                            "127.0.0.1", "--motion-log", log_path});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   std::vector<std::int64_t> sent;
   std::int64_t phase_start_ns = 0;

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 #include <ostrel/orva/robot.hpp>
 
-#include "sim_process.hpp"
+#include <ostrel/sim/sim_process.hpp>
 
 namespace ostrel::orva {
 namespace {
@@ -23,8 +23,8 @@ bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
 }
 
 TEST(RobotCrossProcess, ConnectsReadsStatesAndNoticesTheRobotGoing) {
-  orva_impl::SimProcess sim(OSTREL_SIM_ROBOT_EXE,
-                            {"--serial", "Talvo4sR-UDP01", "--dof", "8", "--external-axes", "1"});
+  sim::SimProcess sim(OSTREL_SIM_ROBOT_EXE,
+                      {"--serial", "Talvo4sR-UDP01", "--dof", "8", "--external-axes", "1"});
   Robot robot("Talvo4sR-UDP01", {"127.0.0.1"}, false, false);
   EXPECT_TRUE(robot.connected());
   const RobotInfo info = robot.info();

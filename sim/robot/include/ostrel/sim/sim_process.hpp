@@ -14,7 +14,7 @@
 
 extern char** environ;
 
-namespace ostrel::orva_impl {
+namespace ostrel::sim {
 
 class SimProcess {
  public:
@@ -43,4 +43,4 @@ class SimProcess {
   pid_t pid_ = 0;
 };
 
-}  // namespace ostrel::orva_impl
+}  // namespace ostrel::sim

@@ -3,7 +3,8 @@
 //   1. CPU time per StreamJointTorque / StreamJointPosition / StreamCartesianMotionForce call
 //      beside a bare Fast-DDS write of the same 7-joint MotionCommands sample (the floor), and
 //      heap allocations per call on the calling thread;
-//   2. latency from the StreamJointPosition call to the controller's reception, at 1 kHz.
+//   2. latency from the call to the controller's reception at 1 kHz, StreamJointPosition beside
+//      the bare writer (the controller ignores the bare samples: mode 0).
 //
 //   scripts/netns-run build/bench/commands/commands_stream_bench [latency_commands]
 #include <time.h>
@@ -81,32 +82,37 @@ void SwitchTo(Robot& robot, Mode mode) {
   while (robot.mode() != mode) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
-void CostFigures(Robot& robot) {
-  using ostrel::middleware2::FastDDSPublisher;
-  using ostrel::middleware2::RealtimeUdpNode;
+// The floor: the same 7-joint sample written on the same topic and profile by a bare writer
+// of its own participant.
+struct FloorWriter {
   using PubSub = orva_msgs::msg::MotionCommandsPubSubType;
-  // The floor: the same sample written on the same topic and profile by a bare writer.
-  RealtimeUdpNode node("bench_floor_node", 10, kLoopback);
-  FastDDSPublisher<PubSub> floor_writer(
-      node.participant(), std::string("ostrel_orva/motion_commands/") + "Talvo4s_BENCH02");
-  floor_writer.InitRealtime(true);
-  orva_msgs::msg::MotionCommands sample;
-  sample.mode(5);
-  auto& joint = sample.joint_cmd();
-  for (auto* v : {&joint.torques(), &joint.positions(), &joint.velocities(), &joint.accelerations(),
-                  &joint.max_vel(), &joint.max_acc()}) {
-    v->assign(7, 0.1F);
+  FloorWriter()
+      : node("bench_floor_node", 10, kLoopback),
+        writer(node.participant(),
+               std::string("ostrel_orva/motion_commands/") + "Talvo4s_BENCH02") {
+    writer.InitRealtime(true);
+    auto& joint = sample.joint_cmd();
+    for (auto* v : {&joint.torques(), &joint.positions(), &joint.velocities(),
+                    &joint.accelerations(), &joint.max_vel(), &joint.max_acc()}) {
+      v->assign(7, 0.1F);
+    }
   }
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));  // discovery of the controller
+  void Write(std::uint32_t mode, std::uint64_t seq) {
+    sample.mode(mode);
+    sample.seq_num(seq);
+    writer.Publish(sample);
+  }
+  ostrel::middleware2::RealtimeUdpNode node;
+  ostrel::middleware2::FastDDSPublisher<PubSub> writer;
+  orva_msgs::msg::MotionCommands sample;
+};
 
+void CostFigures(Robot& robot, FloorWriter& floor_writer) {
   const std::vector<double> q(7, 0.1), zero(7, 0.0);
   const std::array<double, 7> pose{0.5, 0, 0.5, 1, 0, 0, 0};
   const std::array<double, 6> six{};
   std::uint64_t seq = 0;
-  const auto floor = [&] {
-    sample.seq_num(++seq);
-    floor_writer.Publish(sample);
-  };
+  const auto floor = [&] { floor_writer.Write(5, ++seq); };
   struct Row {
     const char* name;
     Mode mode;
@@ -133,22 +139,36 @@ void CostFigures(Robot& robot) {
   }
 }
 
-// Returns the send times by sequence number (index seq - 1).
-std::vector<std::int64_t> StreamAt1kHz(Robot& robot, int commands) {
-  SwitchTo(robot, Mode::RT_JOINT_POSITION);  // numbering restarts at 1
-  const std::vector<double> start = robot.states().q;
-  const std::vector<double> zero(start.size(), 0.0);
-  std::vector<std::int64_t> sent(static_cast<std::size_t>(commands));
+// Calls `send(seq)` for seq 1..count at 1 kHz on absolute times; returns the send times by
+// sequence number (index seq - 1).
+std::vector<std::int64_t> At1kHz(int count, const std::function<void(std::uint64_t)>& send) {
+  std::vector<std::int64_t> sent(static_cast<std::size_t>(count));
   timespec next{};
   clock_gettime(CLOCK_MONOTONIC, &next);
-  for (int i = 0; i < commands; ++i) {
+  for (int i = 0; i < count; ++i) {
     next.tv_nsec += 1000000;
     if (next.tv_nsec >= 1000000000L) next.tv_nsec -= 1000000000L, ++next.tv_sec;
     clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
     sent[static_cast<std::size_t>(i)] = ostrel::sim::SteadyNs(Clock::now());
-    robot.StreamJointPosition(start, zero, zero);
+    send(static_cast<std::uint64_t>(i) + 1);
   }
   return sent;
+}
+
+// One run's latencies: commands of `mode` received from `from_ns` on, matched by number.
+void PrintLatency(const char* name, const std::vector<ostrel::sim::ReceivedCommand>& log,
+                  std::uint32_t mode, std::int64_t from_ns, const std::vector<std::int64_t>& sent) {
+  std::vector<double> us;
+  for (const auto& c : log) {
+    if (c.received_ns < from_ns || c.mode != mode || c.seq_num == 0 || c.seq_num > sent.size()) {
+      continue;
+    }
+    us.push_back(static_cast<double>(c.received_ns - sent[c.seq_num - 1]) / 1000.0);
+  }
+  std::sort(us.begin(), us.end());
+  if (us.empty()) us.push_back(0);
+  std::printf("  %-28s %5zu of %zu received: p50 %7.1f us, p99 %8.1f us, max %8.1f us\n", name,
+              us.size(), sent.size(), us[us.size() / 2], us[us.size() * 99 / 100], us.back());
 }
 
 }  // namespace
@@ -162,35 +182,30 @@ int main(int argc, char** argv) {
   ostrel::sim::SimProcess controller(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--whitelist",
                                                             "127.0.0.1", "--motion-log", log_path});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  std::vector<std::int64_t> sent;
-  std::int64_t phase_start_ns = 0;
+  // Mode 0 marks the bare writer's commands, which the controller ignores.
+  std::vector<std::int64_t> floor_sent, robot_sent;
+  std::int64_t floor_start = 0, robot_start = 0;
   {
+    FloorWriter floor_writer;
     Robot robot(kSerial, kLoopback, false, false);
-    CostFigures(robot);
-    phase_start_ns = ostrel::sim::SteadyNs(Clock::now());
-    sent = StreamAt1kHz(robot, latency_commands);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));  // the bare writer's discovery
+    CostFigures(robot, floor_writer);
+    SwitchTo(robot, Mode::RT_JOINT_POSITION);  // numbering restarts at 1
+    const std::vector<double> q = robot.states().q;
+    const std::vector<double> zero(q.size(), 0.0);
+    floor_start = ostrel::sim::SteadyNs(Clock::now());
+    floor_sent = At1kHz(latency_commands, [&](std::uint64_t seq) { floor_writer.Write(0, seq); });
+    robot_start = ostrel::sim::SteadyNs(Clock::now());
+    robot_sent =
+        At1kHz(latency_commands, [&](std::uint64_t) { robot.StreamJointPosition(q, zero, zero); });
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
     controller.Stop();
   }
-  std::vector<double> latency_us;
-  std::size_t received = 0;
-  for (const auto& c : ostrel::sim::ReadMotionLog(log_path)) {
-    // Commands of the cost figures came earlier, under their own numbering.
-    if (c.received_ns < phase_start_ns ||
-        c.mode != static_cast<std::uint32_t>(Mode::RT_JOINT_POSITION) || c.seq_num == 0 ||
-        c.seq_num > sent.size()) {
-      continue;
-    }
-    ++received;
-    latency_us.push_back(static_cast<double>(c.received_ns - sent[c.seq_num - 1]) / 1000.0);
-  }
+  const auto log = ostrel::sim::ReadMotionLog(log_path);
   std::remove(log_path);
-  std::sort(latency_us.begin(), latency_us.end());
-  if (latency_us.empty()) return 1;
-  std::printf(
-      "Latency StreamJointPosition call -> controller reception at 1 kHz, %zu of %d "
-      "commands received: p50 %.1f us, p99 %.1f us, max %.1f us\n",
-      received, latency_commands, latency_us[latency_us.size() / 2],
-      latency_us[latency_us.size() * 99 / 100], latency_us.back());
+  std::printf("Latency from the call to the controller's reception (other process), at 1 kHz:\n");
+  PrintLatency("bare Fast-DDS write", log, 0, floor_start, floor_sent);
+  PrintLatency("StreamJointPosition", log, static_cast<std::uint32_t>(Mode::RT_JOINT_POSITION),
+               robot_start, robot_sent);
   return 0;
 }

@@ -84,7 +84,7 @@ constexpr int kCallers = 8;
 
 class RpcFaultsTest : public SimSession {};
 
-TEST_F(RpcFaultsTest, EightCallersGetTheirOwnReplyOrTheSpecifiedFailure) {
+TEST_F(RpcFaultsTest, EightCallersGetTheirOwnReplyOrAFailureText) {
   for (const Scripted& s : kScripted) {
     if (s.protocol == Protocol::kOperations) {
       sim_->ScriptOrva(s.id, MakeScript<sim::OrvaReplyScript>(s));

@@ -18,9 +18,9 @@
 #include <vector>
 
 #include <ostrel/orva/robot.hpp>
+#include <ostrel/sim/sim_process.hpp>
 
 #include "api/robot_access.hpp"
-#include "sim_process.hpp"
 
 namespace {
 
@@ -93,7 +93,7 @@ double SlopeKibPerMinute(const std::vector<std::pair<double, long>>& samples) {
 
 int main(int argc, char** argv) {
   const Options options = ParseOptions(argc, argv);
-  ostrel::orva_impl::SimProcess sim(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--dof", "7"});
+  ostrel::sim::SimProcess sim(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--dof", "7"});
   std::this_thread::sleep_for(std::chrono::milliseconds(500));
   Robot robot(kSerial, kLoopback, false, false);
   auto client = RobotAccess::Client(robot);

@@ -108,10 +108,10 @@ TEST_F(RobotMotionTest, SwitchWaitsForTheRobotToStop) {
 }
 
 TEST_F(RobotMotionTest, SwitchReturnsBeforeTheNewModeShows) {
-  Apply([](SimState& s) { s.mode_switch_delay = 500ms; });
+  Apply([](SimState& s) { s.mode_switch_delay = 1500ms; });
   robot_->SwitchMode(Mode::NRT_PLAN_EXECUTION);
   EXPECT_EQ(robot_->mode(), Mode::IDLE);
-  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->mode() == Mode::NRT_PLAN_EXECUTION; }, 2s));
+  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->mode() == Mode::NRT_PLAN_EXECUTION; }, 5s));
 }
 
 TEST_F(RobotMotionTest, StopDoesNothingOnAFaultedRobot) {

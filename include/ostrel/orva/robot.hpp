@@ -64,7 +64,8 @@ class OSTREL_ORVA_API Robot {
   // In recovery: moves joints beyond their limits back inside and waits until the robot stops.
   void RunAutoRecovery();
 
-  // Real-time commands, meant to be called once per control cycle; they never block.
+  // Real-time commands, meant to be called once per control cycle; they never block. The two
+  // flags of StreamJointTorque reach the robot negated; friction_comp_scale is 0 to 100.
   void StreamJointTorque(const std::vector<double>& torques, bool flag_1, bool flag_2,
                          double friction_comp_scale);
   void StreamJointPosition(const std::vector<double>& positions,

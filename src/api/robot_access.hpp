@@ -22,6 +22,8 @@ class RobotAccess {
   static const std::string& ModelName(const Robot& robot) {
     return robot.pimpl->model_names[robot.pimpl->model];
   }
+  // Tests detach the implementation (or its client) to build services from a hollow Robot.
+  static std::unique_ptr<Robot::Impl>& Pimpl(Robot& robot) { return robot.pimpl; }
 };
 
 }  // namespace orva

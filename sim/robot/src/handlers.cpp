@@ -6,6 +6,7 @@
 #include "file_handlers.hpp"
 #include "protocols.hpp"
 #include "robot_description.hpp"
+#include "service_handlers.hpp"
 #include "sim_core.hpp"
 
 namespace ostrel::sim {
@@ -46,6 +47,7 @@ const HandlerTable<OrvaProtocol>& OrvaHandlers() {
     };
     AddFileHandlers(t);
     AddCommandHandlers(t);
+    AddServiceHandlers(t);
     return t;
   }();
   return table;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "ostrel/sim/sim_services.hpp"
+
 namespace ostrel::sim {
 
 // Control-mode numbers as the controller reports them in its real-time states.
@@ -93,6 +95,9 @@ struct SimState {
   std::chrono::microseconds late_command_gap{2000};
   std::chrono::steady_clock::time_point last_realtime_command{};
   std::vector<TimedChange> timed_changes;
+
+  // What the service classes store on the robot (service_handlers.cpp).
+  SimServices services;
 };
 
 }  // namespace ostrel::sim

@@ -1,0 +1,31 @@
+#pragma once
+
+// The waits of the calibrations. Each one ends early when the robot faults or the connection is
+// lost, so a calibration never waits forever on a robot that cannot finish it.
+
+#include <chrono>
+#include <string_view>
+
+#include <ostrel/orva/robot.hpp>
+
+namespace ostrel {
+namespace orva {
+namespace services {
+
+// Throws the calibration's fault text when the robot reports a fault, and a runtime_error when
+// the connection is lost (a lite connection cannot tell, so it is not tested there).
+void GuardCalibration(const Robot& robot, std::string_view scope);
+
+// After a mode switch: polls every 10 ms, for at most 2 s, until the robot reports `mode`, so
+// the next check cannot read the mode from before the switch.
+void AwaitMode(const Robot& robot, Mode mode, std::string_view scope);
+
+// A full sleep; std::this_thread::sleep_for resumes after a signal with the remaining time.
+void SleepSeconds(int seconds);
+
+// Sleeps one second at a time while the robot reports busy.
+void AwaitNotBusy(const Robot& robot, std::string_view scope);
+
+}  // namespace services
+}  // namespace orva
+}  // namespace ostrel

@@ -26,18 +26,9 @@ using DeviceTest = ServiceSession;
 
 TEST_F(DeviceTest, ConstructionFailures) {
   const long holders = ClientHolders();
-  WithoutImpl([] {
-    ExpectError<std::runtime_error>([] { Device device(robot()); },
-                                    "[ostrel::orva::Device] pimpl of Robot instance is empty");
-    ExpectError<std::runtime_error>([] { Gripper gripper(robot()); },
-                                    "[ostrel::orva::Device] pimpl of Robot instance is empty");
-  });
-  WithoutClient([] {
-    ExpectError<std::runtime_error>([] { Device device(robot()); },
-                                    "[ostrel::orva::Device] Failed to access Robot instance");
-    ExpectError<std::runtime_error>([] { Gripper gripper(robot()); },
-                                    "[ostrel::orva::Device] Failed to access Robot instance");
-  });
+  // The Gripper builds its Device first: the Device's texts.
+  ExpectConstructionChecks("Device", [] { Device device(robot()); });
+  ExpectConstructionChecks("Device", [] { Gripper gripper(robot()); });
   EXPECT_THAT(SentIds(), IsEmpty());
 
   sim().ScriptOrva(40, OrvaReplyScript::Fail());

@@ -39,14 +39,7 @@ class MaintenanceTest : public ServiceSession {
 
 TEST_F(MaintenanceTest, ConstructionFailures) {
   const long holders = ClientHolders();
-  WithoutImpl([] {
-    ExpectError<std::runtime_error>([] { Maintenance maintenance(robot()); },
-                                    "[ostrel::orva::Maintenance] pimpl of Robot instance is empty");
-  });
-  WithoutClient([] {
-    ExpectError<std::runtime_error>([] { Maintenance maintenance(robot()); },
-                                    "[ostrel::orva::Maintenance] Failed to access Robot instance");
-  });
+  ExpectConstructionChecks("Maintenance", [] { Maintenance maintenance(robot()); });
   {
     ScopedValue<Robot::Impl::RobotModel> unknown(RobotAccess::Pimpl(robot())->model,
                                                  Robot::Impl::kUnknown);

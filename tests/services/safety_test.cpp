@@ -30,14 +30,8 @@ using SafetyTest = ServiceSession;
 
 TEST_F(SafetyTest, ConstructionChecksInOrder) {
   const long holders = ClientHolders();
-  WithoutImpl([] {
-    ExpectError<std::runtime_error>([] { Safety safety(robot(), "wrong"); },
-                                    "[ostrel::orva::Safety] pimpl of Robot instance is empty");
-  });
-  WithoutClient([] {
-    ExpectError<std::runtime_error>([] { Safety safety(robot(), "wrong"); },
-                                    "[ostrel::orva::Safety] Failed to access Robot instance");
-  });
+  // Before the password.
+  ExpectConstructionChecks("Safety", [] { Safety safety(robot(), "wrong"); });
   for (const std::string& password :
        std::vector<std::string>{"wrong", "", kPassword + " ", " " + kPassword, "TEST-ONLY-PA55",
                                 "test-only-pa55", kPassword.substr(1), kPassword + kPassword}) {

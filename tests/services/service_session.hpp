@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <typeinfo>
 #include <utility>
@@ -21,6 +22,18 @@ namespace ostrel::orva::testing {
 using sim::OrvaReplyScript;
 using sim::SimRobot;
 using sim::SimState;
+
+// Expects `call` to throw exactly an `Error` whose text is `text`.
+template <typename Error, typename Call>
+void ExpectError(Call&& call, const std::string& text) {
+  try {
+    std::forward<Call>(call)();
+    ADD_FAILURE() << "no exception; expected: " << text;
+  } catch (const std::exception& e) {
+    EXPECT_EQ(typeid(e), typeid(Error)) << e.what();
+    EXPECT_EQ(e.what(), text);
+  }
+}
 
 class ServiceSession : public ::testing::Test {
  protected:
@@ -103,6 +116,20 @@ class ServiceSession : public ::testing::Test {
     T saved_;
   };
 
+  // The two construction checks of a service class built by `build`: a Robot without its
+  // implementation, then one without its client, each refused with the class tag's text.
+  template <typename Build>
+  static void ExpectConstructionChecks(const std::string& tag, Build build) {
+    WithoutImpl([&] {
+      ExpectError<std::runtime_error>(
+          build, "[ostrel::orva::" + tag + "] pimpl of Robot instance is empty");
+    });
+    WithoutClient([&] {
+      ExpectError<std::runtime_error>(
+          build, "[ostrel::orva::" + tag + "] Failed to access Robot instance");
+    });
+  }
+
   // Holders of the Robot's client, the Robot included.
   static long ClientHolders() { return RobotAccess::Pimpl(*robot_)->client.use_count(); }
 
@@ -111,17 +138,5 @@ class ServiceSession : public ::testing::Test {
   static inline std::unique_ptr<Robot> robot_;
   static inline SimState initial_;
 };
-
-// Expects `call` to throw exactly an `Error` whose text is `text`.
-template <typename Error, typename Call>
-void ExpectError(Call&& call, const std::string& text) {
-  try {
-    std::forward<Call>(call)();
-    ADD_FAILURE() << "no exception; expected: " << text;
-  } catch (const std::exception& e) {
-    EXPECT_EQ(typeid(e), typeid(Error)) << e.what();
-    EXPECT_EQ(e.what(), text);
-  }
-}
 
 }  // namespace ostrel::orva::testing

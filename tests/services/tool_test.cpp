@@ -31,14 +31,7 @@ using ToolTest = ServiceSession;
 
 TEST_F(ToolTest, ConstructionFailures) {
   const long holders = ClientHolders();
-  WithoutImpl([] {
-    ExpectError<std::runtime_error>([] { Tool tool(robot()); },
-                                    "[ostrel::orva::Tool] pimpl of Robot instance is empty");
-  });
-  WithoutClient([] {
-    ExpectError<std::runtime_error>([] { Tool tool(robot()); },
-                                    "[ostrel::orva::Tool] Failed to access Robot instance");
-  });
+  ExpectConstructionChecks("Tool", [] { Tool tool(robot()); });
   EXPECT_EQ(ClientHolders(), holders);
   EXPECT_THAT(SentIds(), IsEmpty());
 }

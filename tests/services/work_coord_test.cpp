@@ -24,14 +24,7 @@ using WorkCoordTest = ServiceSession;
 
 TEST_F(WorkCoordTest, ConstructionFailures) {
   const long holders = ClientHolders();
-  WithoutImpl([] {
-    ExpectError<std::runtime_error>([] { WorkCoord coords(robot()); },
-                                    "[ostrel::orva::WorkCoord] pimpl of Robot instance is empty");
-  });
-  WithoutClient([] {
-    ExpectError<std::runtime_error>([] { WorkCoord coords(robot()); },
-                                    "[ostrel::orva::WorkCoord] Failed to access Robot instance");
-  });
+  ExpectConstructionChecks("WorkCoord", [] { WorkCoord coords(robot()); });
   EXPECT_EQ(ClientHolders(), holders);
   EXPECT_THAT(SentIds(), IsEmpty());
 }

@@ -68,6 +68,21 @@ class FileIOTest : public test::ConnectedRobotTest<kSerial> {
   }
 };
 
+TEST_F(FileIOTest, ConstructionNeedsTheRobotsStateAndKeepsNoShareWhenRefused) {
+  std::unique_ptr<Robot::Impl>& pimpl = RobotAccess::Pimpl(*robot_);
+  const long holders = RobotAccess::Client(*robot_).use_count();
+  std::shared_ptr<orva_impl::OrvaClient> client = std::move(pimpl->client);
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { FileIO refused(*robot_); }),
+            "[ostrel::orva::FileIO] Failed to access Robot instance");
+  pimpl->client = std::move(client);
+  std::unique_ptr<Robot::Impl> impl = std::move(pimpl);
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { FileIO refused(*robot_); }),
+            "[ostrel::orva::FileIO] pimpl of Robot instance is empty");
+  pimpl = std::move(impl);
+  EXPECT_EQ(RobotAccess::Client(*robot_).use_count(), holders);
+  EXPECT_EQ(sim_->orva_request_count(), 0U);
+}
+
 TEST_F(FileIOTest, ListsAndDownloadsTrajectoryFiles) {
   const std::string content("line 1\r\nbinary \0\xff tail", 21);
   sim_->EditFiles([&](SimFiles& files) {

@@ -18,8 +18,8 @@
 
 #include "api/robot_access.hpp"
 #include "client/crc32.hpp"
-#include "connected_robot.hpp"
 #include "scratch_dir.hpp"
+#include "service_session.hpp"
 #include "thrown.hpp"
 
 namespace ostrel::orva {
@@ -35,61 +35,44 @@ using test::ErrorOf;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
-using testing::ElementsAre;
-using testing::HasSubstr;
-using testing::IsEmpty;
-using testing::Pair;
-
-constexpr char kSerial[] = "Talvo4s-FIO01";
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using ::testing::Pair;
 
 // What the client asked for: command id and the text the request carried.
 using Asked = std::pair<int, std::string>;
 
-class FileIOTest : public test::ConnectedRobotTest<kSerial> {
+class FileIOTest : public testing::ServiceSession {
  protected:
   void SetUp() override {
-    sim_->EditFiles([](SimFiles& files) { files = SimFiles{}; });
-    sim_->ClearScripts();
-    sim_->ClearLogs();
+    ServiceSession::SetUp();
+    sim().EditFiles([](SimFiles& files) { files = SimFiles{}; });
   }
 
   static std::vector<Asked> Requests() {
     std::vector<Asked> asked;
-    for (const auto& request : sim_->orva_requests()) {
+    for (const auto& request : sim().orva_requests()) {
       asked.emplace_back(request.cmd_id(), request.text().to_string());
     }
     return asked;
   }
-
-  // Sets the control mode the client reads and waits until it has seen it.
-  static void SetMode(Mode mode) {
-    sim_->Update([mode](sim::SimState& s) { s.mode = static_cast<std::int16_t>(mode); });
-    ASSERT_TRUE(sim_->WaitUntil([mode] { return robot_->mode() == mode; }, 2s));
-  }
 };
 
-TEST_F(FileIOTest, ConstructionNeedsTheRobotsStateAndKeepsNoShareWhenRefused) {
-  std::unique_ptr<Robot::Impl>& pimpl = RobotAccess::Pimpl(*robot_);
-  const long holders = RobotAccess::Client(*robot_).use_count();
-  std::shared_ptr<orva_impl::OrvaClient> client = std::move(pimpl->client);
-  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { FileIO refused(*robot_); }),
-            "[ostrel::orva::FileIO] Failed to access Robot instance");
-  pimpl->client = std::move(client);
-  std::unique_ptr<Robot::Impl> impl = std::move(pimpl);
-  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { FileIO refused(*robot_); }),
-            "[ostrel::orva::FileIO] pimpl of Robot instance is empty");
-  pimpl = std::move(impl);
-  EXPECT_EQ(RobotAccess::Client(*robot_).use_count(), holders);
-  EXPECT_EQ(sim_->orva_request_count(), 0U);
+TEST_F(FileIOTest, ConstructionChecks) {
+  const long holders = ClientHolders();
+  ExpectConstructionChecks("FileIO", [] { FileIO file_io(robot()); });
+  EXPECT_EQ(ClientHolders(), holders);
+  EXPECT_TRUE(SentIds().empty());
 }
 
 TEST_F(FileIOTest, ListsAndDownloadsTrajectoryFiles) {
   const std::string content("line 1\r\nbinary \0\xff tail", 21);
-  sim_->EditFiles([&](SimFiles& files) {
+  sim().EditFiles([&](SimFiles& files) {
     files.trajectories = {{"a.traj", BytesOf(content)}, {"B.traj", BytesOf("b")}};
     files.project_files = {{"cell.proj", BytesOf("p")}, {"cell.plan", BytesOf("q")}};
   });
-  FileIO file_io(*robot_);
+  FileIO file_io(robot());
   EXPECT_THAT(file_io.traj_files_list(), ElementsAre("B.traj", "a.traj"));
   EXPECT_THAT(file_io.projects_list(), ElementsAre("cell"));
   EXPECT_EQ(file_io.DownloadTrajFile("a.traj"), content);
@@ -104,8 +87,8 @@ TEST_F(FileIOTest, ListsAndDownloadsTrajectoryFiles) {
 }
 
 TEST_F(FileIOTest, DownloadRefusesUnknownNamesAndBadReplies) {
-  sim_->EditFiles([](SimFiles& files) { files.trajectories = {{"a.traj", BytesOf("abc")}}; });
-  FileIO file_io(*robot_);
+  sim().EditFiles([](SimFiles& files) { files.trajectories = {{"a.traj", BytesOf("abc")}}; });
+  FileIO file_io(robot());
   EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { file_io.DownloadTrajFile("A.traj"); }),
             "[ostrel::orva::FileIO::DownloadTrajFile] The specified trajectory file [A.traj] does "
             "not exist");
@@ -122,17 +105,17 @@ TEST_F(FileIOTest, DownloadRefusesUnknownNamesAndBadReplies) {
   renamed.byte_container({'a', 'b', 'c'});
   ScratchDir dir;
   for (const auto& reply : {corrupted, renamed}) {
-    sim_->QueueOrva(62, {OrvaReplyScript::Carrying(reply)});
+    sim().QueueOrva(62, {OrvaReplyScript::Carrying(reply)});
     EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadTrajFile("a.traj", dir / "d"); }),
               "[ostrel::orva::FileIO::DownloadTrajFile] Failed to download trajectory file "
               "[a.traj]");
   }
   EXPECT_FALSE(fs::exists(dir / "d"));  // the directory comes only after a good download
 
-  sim_->ScriptOrva(60, OrvaReplyScript::Fail());
+  sim().ScriptOrva(60, OrvaReplyScript::Fail());
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadTrajFile("a.traj"); }),
             "[ostrel::orva::FileIO::traj_files_list] No reply from the robot");
-  sim_->ScriptOrva(63, OrvaReplyScript::Fail());
+  sim().ScriptOrva(63, OrvaReplyScript::Fail());
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.projects_list(); }),
             "[ostrel::orva::FileIO::projects_list] No reply from the robot");
 }
@@ -144,17 +127,17 @@ TEST_F(FileIOTest, UploadsTrajectoryFilesUpToTheLimitInAnyMode) {
   WriteFile(dir / "limit.traj", limit);
   WriteFile(dir / "over.traj", limit + "x");
   WriteFile(dir / "empty.traj", "");
-  FileIO file_io(*robot_);
-  SetMode(Mode::NRT_PLAN_EXECUTION);
+  FileIO file_io(robot());
+  EnterMode(Mode::NRT_PLAN_EXECUTION);
   file_io.UploadTrajFile(dir.path().string(), "limit.traj");
   file_io.UploadTrajFile(dir.path().string(), "empty.traj");
-  SetMode(Mode::IDLE);
-  const SimFiles files = sim_->files();
+  EnterMode(Mode::IDLE);
+  const SimFiles files = sim().files();
   EXPECT_EQ(files.trajectories.at("limit.traj"), BytesOf(limit));
   EXPECT_THAT(files.trajectories.at("empty.traj"), IsEmpty());
   EXPECT_EQ(files.received_crcs.at("empty.traj"), 0U);
 
-  sim_->ClearLogs();
+  sim().ClearLogs();
   EXPECT_EQ(
       ErrorOf<std::length_error>([&] { file_io.UploadTrajFile(dir.path().string(), "over.traj"); }),
       "[ostrel::orva::FileIO::UploadTrajFile] Size of the trajectory file [" +
@@ -165,7 +148,7 @@ TEST_F(FileIOTest, UploadsTrajectoryFilesUpToTheLimitInAnyMode) {
                 (dir / "missing.traj").string() + "]");
   EXPECT_THAT(Requests(), IsEmpty());
 
-  sim_->ScriptOrva(61, OrvaReplyScript::Fail());
+  sim().ScriptOrva(61, OrvaReplyScript::Fail());
   EXPECT_EQ(ErrorOf<std::runtime_error>(
                 [&] { file_io.UploadTrajFile(dir.path().string(), "empty.traj"); }),
             "[ostrel::orva::FileIO::UploadTrajFile] Failed to upload trajectory file [" +
@@ -173,13 +156,13 @@ TEST_F(FileIOTest, UploadsTrajectoryFilesUpToTheLimitInAnyMode) {
 }
 
 TEST_F(FileIOTest, NamesLeavingTheDirectoryAreRefusedBeforeAnyRequest) {
-  sim_->EditFiles([](SimFiles& files) {
+  sim().EditFiles([](SimFiles& files) {
     files.trajectories = {{"../escape", BytesOf("x")}};
     files.project_files = {{"../escape.proj", BytesOf("x")}, {"../escape.plan", BytesOf("x")}};
   });
   ScratchDir dir;
   const std::string inside = (dir / "inside").string();
-  FileIO file_io(*robot_);
+  FileIO file_io(robot());
   for (const std::string& name : {std::string("../escape"), std::string("/tmp/abs"),
                                   std::string("a/../../b"), std::string("a\0b", 3)}) {
     EXPECT_THROW(file_io.DownloadTrajFile(name, inside), std::invalid_argument);
@@ -198,37 +181,37 @@ TEST_F(FileIOTest, UploadsAProjectAsItsTwoFilesInIdleOnly) {
   WriteFile(dir / "cell" / "cell.proj", "proj content");
   WriteFile(dir / "cell" / "cell.plan", "plan content");
   WriteFile(dir / "cell" / "other.plan", "ignored");
-  FileIO file_io(*robot_);
+  FileIO file_io(robot());
 
-  SetMode(Mode::NRT_PLAN_EXECUTION);
+  EnterMode(Mode::NRT_PLAN_EXECUTION);
   EXPECT_EQ(ErrorOf<std::logic_error>([&] { file_io.UploadProject((dir / "cell").string()); }),
             "[ostrel::orva::FileIO::UploadProject] Robot is not in IDLE mode");
-  SetMode(Mode::IDLE);
+  EnterMode(Mode::IDLE);
   EXPECT_THAT(Requests(), IsEmpty());
 
   file_io.UploadProject((dir / "cell").string());
   EXPECT_THAT(Requests(), ElementsAre(Pair(64, "cell.proj"), Pair(64, "cell.plan")));
-  EXPECT_THAT(sim_->files().project_files, ElementsAre(Pair("cell.plan", BytesOf("plan content")),
+  EXPECT_THAT(sim().files().project_files, ElementsAre(Pair("cell.plan", BytesOf("plan content")),
                                                        Pair("cell.proj", BytesOf("proj content"))));
 
   // A path ending in a separator names no project: its files are ".proj" and ".plan".
   fs::create_directories(dir / "half");
   WriteFile(dir / "half" / ".proj", "half proj");
-  sim_->ClearLogs();
+  sim().ClearLogs();
   EXPECT_EQ(
       ErrorOf<std::invalid_argument>([&] { file_io.UploadProject((dir / "half/").string()); }),
       "[ostrel::orva::FileIO::UploadProject] Failed to load project file [" +
           (dir / "half/").string() + ".plan]");
   EXPECT_THAT(Requests(), ElementsAre(Pair(64, ".proj")));  // the first file is already stored
-  EXPECT_EQ(sim_->files().project_files.at(".proj"), BytesOf("half proj"));
+  EXPECT_EQ(sim().files().project_files.at(".proj"), BytesOf("half proj"));
 }
 
 TEST_F(FileIOTest, DownloadsAProjectIntoItsOwnDirectory) {
-  sim_->EditFiles([](SimFiles& files) {
+  sim().EditFiles([](SimFiles& files) {
     files.project_files = {{"cell.proj", BytesOf("proj")}, {"cell.plan", BytesOf("plan")}};
   });
   ScratchDir dir;
-  FileIO file_io(*robot_);
+  FileIO file_io(robot());
   file_io.DownloadProject("cell", (dir / "projects").string());
   EXPECT_THAT(Requests(), ElementsAre(Pair(63, ""), Pair(65, "cell.proj"), Pair(65, "cell.plan")));
   std::vector<std::string> written;
@@ -240,7 +223,7 @@ TEST_F(FileIOTest, DownloadsAProjectIntoItsOwnDirectory) {
 
   EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { file_io.DownloadProject("Cell", dir.path()); }),
             "[ostrel::orva::FileIO::DownloadProject] The specified project [Cell] does not exist");
-  sim_->QueueOrva(65, {OrvaReplyScript(), OrvaReplyScript::Fail()});
+  sim().QueueOrva(65, {OrvaReplyScript(), OrvaReplyScript::Fail()});
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadProject("cell", dir / "again"); }),
             "[ostrel::orva::FileIO::DownloadProject] Failed to download project file [cell.plan]");
   fs::create_directories(dir / "blocked" / "cell" / "cell.proj");  // a directory in the way
@@ -255,7 +238,7 @@ std::string MeshLink(const std::string& name, const std::string& file) {
 }
 
 TEST_F(FileIOTest, DownloadsTheCollisionMeshOfEachLink) {
-  sim_->EditFiles([](SimFiles& files) {
+  sim().EditFiles([](SimFiles& files) {
     files.urdf = "<robot name=\"r\">" + MeshLink("link1", "package://r/meshes/Link1.STL") +
                  "<link name=\"link0\"/>" + MeshLink("base", "meshes/base") +
                  MeshLink("link1", "package://r/meshes/ignored.stl") + "</robot>";
@@ -264,43 +247,43 @@ TEST_F(FileIOTest, DownloadsTheCollisionMeshOfEachLink) {
                     {"r/meshes/ignored.stl", BytesOf("x")}};
   });
   ScratchDir dir;
-  FileIO file_io(*robot_);
+  FileIO file_io(robot());
   file_io.DownloadCollisionMesh((dir / "meshes").string());
-  EXPECT_THAT(Requests(), ElementsAre(Pair(5, std::string(kSerial) + ".urdf"),
+  EXPECT_THAT(Requests(), ElementsAre(Pair(5, sim().options().serial + ".urdf"),
                                       Pair(66, "meshes/base"), Pair(66, "r/meshes/Link1.STL")));
   EXPECT_EQ(ReadFile(dir / "meshes" / "link1.STL"), "solid link1");
   EXPECT_EQ(ReadFile(dir / "meshes" / "base"), "base mesh");
   EXPECT_EQ(std::distance(fs::directory_iterator(dir / "meshes"), {}), 2);
 
-  sim_->EditFiles(
+  sim().EditFiles(
       [](SimFiles& files) { files.urdf = "<robot name=\"r\"><link name=\"a\"/></robot>"; });
   file_io.DownloadCollisionMesh((dir / "none").string());
   EXPECT_TRUE(fs::is_directory(dir / "none"));
 
-  sim_->EditFiles(
+  sim().EditFiles(
       [](SimFiles& files) { files.urdf = "<robot>" + MeshLink("..", "meshes/base") + "</robot>"; });
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadCollisionMesh(dir / "bad"); }),
             "[ostrel::orva::FileIO::DownloadCollisionMesh] Invalid link contained in URDF");
   EXPECT_FALSE(fs::exists(dir / "bad"));
 
-  sim_->EditFiles([](SimFiles& files) {
+  sim().EditFiles([](SimFiles& files) {
     files.urdf = "<robot>" + MeshLink("gone", "missing.stl") + "</robot>";
   });
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadCollisionMesh(dir.path()); }),
             "[ostrel::orva::FileIO::DownloadCollisionMesh] Failed to download mesh file "
             "[missing.stl]");
-  sim_->EditFiles([](SimFiles& files) { files.urdf.clear(); });
+  sim().EditFiles([](SimFiles& files) { files.urdf.clear(); });
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadCollisionMesh(dir.path()); }),
             "[ostrel::orva::FileIO::DownloadCollisionMesh] Failed to obtain URDF");
 }
 
 TEST_F(FileIOTest, AnEmptyDirectoryArgument) {
-  sim_->EditFiles([](SimFiles& files) {
+  sim().EditFiles([](SimFiles& files) {
     files.trajectories = {{"a.traj", BytesOf("abc")}};
     files.project_files = {{"cell.proj", BytesOf("proj")}, {"cell.plan", BytesOf("plan")}};
     files.urdf = "<robot/>";
   });
-  FileIO file_io(*robot_);
+  FileIO file_io(robot());
   try {
     file_io.DownloadTrajFile("a.traj", "");
     ADD_FAILURE() << "no exception";

@@ -1,11 +1,9 @@
 // The demo: a simulated robot controller runs as its own process; a Robot connects to it over
 // loopback, switches to joint-position streaming, streams a smooth joint trajectory at 1 kHz
-// for a few seconds, returns to IDLE and reports what happened on both sides.
+// for a few seconds from a real-time task of the Scheduler, returns to IDLE and reports what
+// happened on both sides. The Scheduler needs the right to use SCHED_FIFO (the demo runs as root).
 //
 //   bash scripts/demo      (builds, then runs this inside a private network namespace)
-#include <pthread.h>
-#include <sched.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -14,12 +12,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <future>
 #include <iostream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include <ostrel/orva/robot.hpp>
+#include <ostrel/orva/scheduler.hpp>
 #include <ostrel/sim/motion_log.hpp>
 #include <ostrel/sim/sim_process.hpp>
 
@@ -32,7 +32,9 @@ using ostrel::orva::Robot;
 using Clock = std::chrono::steady_clock;
 
 constexpr const char* kSerial = "Talvo4s-DEMO01";
-constexpr double kPeriodS = 0.001;
+constexpr int kPeriodMs = 1;
+constexpr double kPeriodS = kPeriodMs / 1000.0;
+constexpr int kTaskPriority = 80;
 constexpr int kCycles = 4000;          // 4 s at 1 kHz
 constexpr double kSwingPeriodS = 2.0;  // two full swings, ending where they began
 constexpr double kAmplitude = 0.25;    // rad, peak-to-peak
@@ -66,14 +68,6 @@ void WaitForMode(const Robot& robot, Mode mode) {
   }
 }
 
-// The control loop runs at a SCHED_FIFO priority when the process may use it (as root it may),
-// so that the machine's other work does not delay it.
-bool RunLoopInRealTime() {
-  sched_param param{};
-  param.sched_priority = 80;
-  return pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0;
-}
-
 std::string Joints(const std::vector<double>& q) {
   std::string text;
   char item[32];
@@ -101,9 +95,10 @@ int Run() {
   robot.Enable();
   robot.SwitchMode(Mode::RT_JOINT_POSITION);
   WaitForMode(robot, Mode::RT_JOINT_POSITION);
-  const bool real_time = RunLoopInRealTime();
-  std::printf("Streaming joint positions at 1 kHz for %.0f s (%s) ...\n", kCycles * kPeriodS,
-              real_time ? "SCHED_FIFO priority 80" : "normal scheduling");
+  std::printf(
+      "Streaming joint positions at 1 kHz for %.0f s (Scheduler task, SCHED_FIFO "
+      "priority %d) ...\n",
+      kCycles * kPeriodS, kTaskPriority);
 
   const std::vector<double> start = robot.states().q;
   const std::size_t dof = start.size();
@@ -114,23 +109,23 @@ int Run() {
   int late_cycles = 0;
   const double w = 2 * M_PI / kSwingPeriodS;
 
-  // An absolute-time loop: a late cycle does not shift the ones after it.
-  timespec next{};
-  clock_gettime(CLOCK_MONOTONIC, &next);
+  // The task sends one command per release and measures its own period; after the last cycle
+  // it does nothing more and tells the main thread, which then stops the scheduler.
+  int cycle = 0;
   Clock::time_point previous{};
-  for (int cycle = 0; cycle < kCycles; ++cycle) {
-    next.tv_nsec += static_cast<long>(kPeriodS * 1e9);
-    if (next.tv_nsec >= 1000000000L) next.tv_nsec -= 1000000000L, ++next.tv_sec;
-    clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &next, nullptr);
+  std::promise<void> done;
+  auto stream = [&] {
+    if (cycle == kCycles) return;
     const auto now = Clock::now();
     if (cycle > 0) {
       const double period = std::chrono::duration<double, std::milli>(now - previous).count();
       periods_ms.push_back(period);
-      if (period > 1.5) ++late_cycles;
+      if (period > 1.5 * kPeriodMs) ++late_cycles;
     }
     previous = now;
     // q = start + A (1 - cos wt) / 2 on every joint, alternate joints the other way: smooth,
-    // starting and ending at rest.
+    // starting and ending at rest. The trajectory follows the cycle count, not the clock, so
+    // a late release delays the motion instead of making it jump.
     const double t = cycle * kPeriodS;
     for (std::size_t i = 0; i < dof; ++i) {
       const double a = (i % 2 == 0 ? 1 : -1) * kAmplitude / 2;
@@ -140,12 +135,18 @@ int Run() {
     }
     robot.StreamJointPosition(q, dq, ddq);
     call_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - now).count());
-  }
+    if (++cycle == kCycles) done.set_value();
+  };
+  {
+    ostrel::orva::Scheduler scheduler;
+    scheduler.AddTask(stream, "stream joint positions", kPeriodMs, kTaskPriority, -1);
+    scheduler.Start();
+    done.get_future().wait();
+    scheduler.Stop();
+  }  // joins the task thread before its results are read
   const auto late_commands =
       ostrel::orva::RobotAccess::Client(robot)->rt_states_sub.missed_cmd_count();
   const bool timeliness = robot.reached_timeliness_failure_limit();
-  sched_param normal{};
-  pthread_setschedparam(pthread_self(), SCHED_OTHER, &normal);
   robot.SwitchMode(Mode::IDLE);
   WaitForMode(robot, Mode::IDLE);
   std::printf("Back in IDLE.\n");

@@ -298,6 +298,31 @@ TEST_F(ModelTest, AttachesTheToolInUseUnlessItIsTheFlange) {
   EXPECT_LT((tooled.g() - bare.g() - expected).norm(), 1e-12 * expected.norm());
 }
 
+// The model follows a tool switch on the robot at its next Reload, with the tool as the robot
+// keeps it.
+TEST_F(ModelTest, ReloadTakesTheToolSwitchedOnTheRobot) {
+  sim_->ClearScripts();  // the controller's own tool store answers
+  Tool tools(*robot_);
+  tools.Switch("Flange");
+  Model model(*robot_, kGravity);
+  EXPECT_NE(model.link_names().back(), "tool");
+
+  tools.Add("Probe", OffAxisTool());
+  tools.Switch("Probe");
+  model.Reload();
+  EXPECT_EQ(model.link_names().back(), "tool");
+  const std::vector<double> q{0.2, -0.4, 0.9, 0.05, -0.7, 1.1, 0.3};
+  model.Update(q, std::vector<double>(7, 0.0));
+  base::Transform tcp;
+  tcp.SetPose(Narrowed(OffAxisTool()).tcp_location);
+  EXPECT_TRUE(model.T("tool").isApprox(model.T("flange") * tcp.matrix(), 1e-14));
+
+  tools.Switch("Flange");
+  tools.Remove("Probe");
+  model.Reload();
+  EXPECT_NE(model.link_names().back(), "tool");
+}
+
 // A failed Reload leaves the model in use untouched; a successful one takes the tool now in use
 // and starts from the zero configuration.
 TEST_F(ModelTest, ReloadKeepsTheModelOnFailureAndRestartsAtZero) {

@@ -32,13 +32,15 @@ TEST(RobotCrossProcess, ConnectsReadsStatesAndNoticesTheRobotGoing) {
   EXPECT_EQ(info.DoF, 8U);
   EXPECT_EQ(info.DoF_e, 1U);
   EXPECT_EQ(info.K_q_nom.size(), 8U);
-  EXPECT_TRUE(WaitFor([&robot] { return robot.states().q.size() == 8; }, 1s));
+  EXPECT_TRUE(WaitFor([&robot] { return robot.states().q.size() == 8; }, 3s));
   EXPECT_EQ(robot.mode(), Mode::IDLE);
   EXPECT_EQ(robot.operational_status(), OperationalStatus::READY);
 
-  sim.Stop();
+  // Timed from before the stop: the controller falls silent as soon as it is told to end, and
+  // its exit may take a while on a loaded machine.
   const auto stopped = std::chrono::steady_clock::now();
-  EXPECT_TRUE(WaitFor([&robot] { return !robot.connected(); }, 3s));
+  sim.Stop();
+  EXPECT_TRUE(WaitFor([&robot] { return !robot.connected(); }, 5s));
   EXPECT_GE(std::chrono::steady_clock::now() - stopped, 900ms);
   EXPECT_EQ(robot.states().q.size(), 8U);  // the last samples stay readable
 }

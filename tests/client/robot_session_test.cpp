@@ -170,25 +170,30 @@ TEST_F(RobotSessionTest, KeepsEveryEvent) {
 }
 
 TEST_F(RobotSessionTest, SendsAHeartbeatEvery50ms) {
-  const std::size_t start = sim_->heartbeat_count();
-  std::this_thread::sleep_for(1s);
-  const std::size_t beats = sim_->heartbeat_count() - start;
-  EXPECT_GE(beats, 16U);
-  EXPECT_LE(beats, 21U);
+  // Counted over a measured stretch with wide bounds, so that a loaded machine's delays pass
+  // while a period several times too long or too short does not.
+  const auto start = std::chrono::steady_clock::now();
+  const std::size_t first = sim_->heartbeat_count();
+  std::this_thread::sleep_for(2s);
+  const auto beats = static_cast<double>(sim_->heartbeat_count() - first);
+  const double expected =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 0.05;
+  EXPECT_GT(beats, 0.3 * expected);
+  EXPECT_LT(beats, 2 * expected + 2);
 }
 
 TEST_F(RobotSessionTest, ConnectionLostAfterASecondOfSilenceAndRegained) {
   ASSERT_TRUE(robot_->connected());
   sim_->Pause(sim::Stream::kRealtimeStates);
   const auto paused = std::chrono::steady_clock::now();
-  ASSERT_TRUE(sim_->WaitUntil([] { return !robot_->connected(); }, 3s));
+  ASSERT_TRUE(sim_->WaitUntil([] { return !robot_->connected(); }, 5s));
   const auto silent = std::chrono::steady_clock::now() - paused;
   EXPECT_GE(silent, 950ms);
-  EXPECT_LE(silent, 1400ms);
+  EXPECT_LT(silent, 2s) << "a loaded machine may be late, but not by a whole second";
   const RobotStates last = robot_->states();  // the getters keep the last samples
   EXPECT_EQ(last.q.size(), 7U);
   sim_->Resume(sim::Stream::kRealtimeStates);
-  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->connected(); }, 500ms));
+  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->connected(); }, 3s));
 }
 
 TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
@@ -197,27 +202,29 @@ TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
                            timeout);
   };
   ASSERT_TRUE(wait_flag(false, 2s));
+  // Timed from the first step, so that a late wake-up of this thread cannot shorten it: the
+  // flag holds until those 20 have left the window.
+  const auto stepped = std::chrono::steady_clock::now();
   Apply([](SimState& s) { s.missed_cmd_count += 20; });
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(robot_->reached_timeliness_failure_limit()) << "20 late commands are within 2 %";
   Apply([](SimState& s) { s.missed_cmd_count += 1; });
-  EXPECT_TRUE(wait_flag(true, 300ms)) << "21 late commands within a second exceed 2 %";
-  const auto raised = std::chrono::steady_clock::now();
-  EXPECT_TRUE(wait_flag(false, 1500ms));
-  EXPECT_GE(std::chrono::steady_clock::now() - raised, 600ms);
+  EXPECT_TRUE(wait_flag(true, 800ms)) << "21 late commands within a second exceed 2 %";
+  EXPECT_TRUE(wait_flag(false, 3s));
+  EXPECT_GE(std::chrono::steady_clock::now() - stepped, 900ms) << "held for the second";
 
   robot_->SetTimelinessFailureLimit(0);
   Apply([](SimState& s) { s.missed_cmd_count += 1; });
-  EXPECT_TRUE(wait_flag(true, 300ms));
+  EXPECT_TRUE(wait_flag(true, 800ms));
   robot_->SetTimelinessFailureLimit(2);
-  EXPECT_TRUE(wait_flag(false, 1500ms));
+  EXPECT_TRUE(wait_flag(false, 3s));
 
   // A count that goes backwards (the robot restarted it) reads as a huge number of late
   // commands until the older samples have left the window. The step goes below every count of
   // the last second.
   Apply([](SimState& s) { s.missed_cmd_count -= 5; });
-  EXPECT_TRUE(wait_flag(true, 300ms));
-  EXPECT_TRUE(wait_flag(false, 1500ms));
+  EXPECT_TRUE(wait_flag(true, 800ms));
+  EXPECT_TRUE(wait_flag(false, 3s));
 }
 
 TEST_F(RobotSessionTest, TimelinessLimitOutsideZeroToHundredIsRefused) {

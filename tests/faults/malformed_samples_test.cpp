@@ -28,6 +28,8 @@ using namespace std::chrono_literals;
 using orva::Mode;
 using orva::RobotActions;
 using orva::RobotStates;
+using test::RawWriter;
+using test::RawWriterOf;
 namespace bexa_msg = ostrel_bexa_msgs::msg;
 namespace orva_msg = orva_msgs::msg;
 

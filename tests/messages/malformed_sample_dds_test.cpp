@@ -3,11 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include <fastdds/dds/topic/TopicDataType.hpp>
-
 #include <atomic>
 #include <chrono>
-#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -18,6 +15,7 @@
 #include "middleware/fastdds_publisher.hpp"
 #include "middleware/fastdds_subscriber.hpp"
 #include "middleware/nodes.hpp"
+#include "raw_writer.hpp"
 #include "wire_bytes.hpp"
 
 namespace {
@@ -25,39 +23,7 @@ namespace {
 using ostrel::messages::testing::WireBytes;
 using ostrel_bexa_msgs::msg::EventLog;
 
-struct RawBytes {
-  std::vector<std::uint8_t> bytes;
-};
-
-// Sends arbitrary bytes under the event log's type name, as a faulty peer on the domain might.
-class RawEventLogPubSubType : public eprosima::fastdds::dds::TopicDataType {
- public:
-  using type = RawBytes;
-
-  RawEventLogPubSubType() {
-    setName(EventLog::kTypeName);
-    m_typeSize = 4096;
-    m_isGetKeyDefined = false;
-  }
-  bool serialize(void* data, eprosima::fastrtps::rtps::SerializedPayload_t* payload) override {
-    const auto& bytes = static_cast<RawBytes*>(data)->bytes;
-    if (bytes.size() > payload->max_size) return false;
-    std::memcpy(payload->data, bytes.data(), bytes.size());
-    payload->length = static_cast<std::uint32_t>(bytes.size());
-    return true;
-  }
-  bool deserialize(eprosima::fastrtps::rtps::SerializedPayload_t* payload, void* data) override {
-    static_cast<RawBytes*>(data)->bytes.assign(payload->data, payload->data + payload->length);
-    return true;
-  }
-  std::function<std::uint32_t()> getSerializedSizeProvider(void* data) override {
-    return
-        [data] { return static_cast<std::uint32_t>(static_cast<RawBytes*>(data)->bytes.size()); };
-  }
-  void* createData() override { return new RawBytes(); }
-  void deleteData(void* data) override { delete static_cast<RawBytes*>(data); }
-  bool getKey(void*, eprosima::fastrtps::rtps::InstanceHandle_t*, bool) override { return false; }
-};
+using RawBytes = ostrel::test::RawSample;
 
 TEST(MalformedSampleOverDds, IsDroppedAndTheNextGoodSampleArrives) {
   const std::vector<std::string> loopback{"127.0.0.1"};
@@ -75,8 +41,9 @@ TEST(MalformedSampleOverDds, IsDroppedAndTheNextGoodSampleArrives) {
       },
       &received, 1);
   subscriber.Init(10);
-  ostrel::middleware2::FastDDSPublisher<RawEventLogPubSubType> rogue(sender_node.participant(),
-                                                                     "messages_event_log");
+  // Sends arbitrary bytes under the event log's type name, as a faulty peer on the domain might.
+  ostrel::middleware2::FastDDSPublisher<ostrel::test::RawPubSubType<EventLog>> rogue(
+      sender_node.participant(), "messages_event_log");
   rogue.Init(10);
 
   EventLog good;

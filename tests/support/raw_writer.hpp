@@ -14,7 +14,7 @@
 
 #include "middleware/fastdds_publisher.hpp"
 
-namespace ostrel::faults {
+namespace ostrel::test {
 
 struct RawSample {
   std::vector<std::uint8_t> bytes;
@@ -82,4 +82,4 @@ class RawWriterOf final : public RawWriter {
   std::shared_ptr<Publisher> publisher_;
 };
 
-}  // namespace ostrel::faults
+}  // namespace ostrel::test

@@ -13,8 +13,7 @@
 
 #include <gtest/gtest.h>
 #include <ostrel/orva/robot.hpp>
-
-#include "controller_process.hpp"
+#include <ostrel/sim/sim_process.hpp>
 
 namespace ostrel::faults {
 namespace {
@@ -113,7 +112,7 @@ bool Reaches(const Robot& robot, std::size_t joint, double value) {
 }
 
 TEST(ControllerRestart, ClientSurvivesTheControllerDyingDuringStreaming) {
-  ControllerProcess controller(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--dof", "7"});
+  sim::SimProcess controller(OSTREL_SIM_ROBOT_EXE, {"--serial", kSerial, "--dof", "7"});
   Robot robot(kSerial, {"127.0.0.1"}, false, false);
   ASSERT_TRUE(robot.connected());
   robot.SwitchMode(Mode::RT_JOINT_POSITION);
@@ -126,8 +125,8 @@ TEST(ControllerRestart, ClientSurvivesTheControllerDyingDuringStreaming) {
   Streamer streamer(robot, target);
   ASSERT_TRUE(Reaches(robot, 0, target[0]));
 
+  const auto killed = Clock::now();  // before the kill, whose wait for the exit may be slow
   controller.Kill();
-  const auto killed = Clock::now();
   EXPECT_TRUE(WaitFor([&] { return !robot.connected(); }, 3s));
   // Declared after more than a second of silence (50 ms monitor cycles), not at once.
   EXPECT_GE(Clock::now() - killed, 900ms);

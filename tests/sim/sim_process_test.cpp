@@ -1,57 +1,16 @@
 // The simulated controller as its own process: the client side reaches it over UDP.
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <string>
-#include <vector>
-
 #include <gtest/gtest.h>
 
-#include "client_side.hpp"
+#include <ostrel/sim/sim_process.hpp>
 
-extern char** environ;
+#include "client_side.hpp"
 
 namespace ostrel::sim {
 namespace {
 
-class SimProcess {
- public:
-  explicit SimProcess(std::vector<std::string> args) {
-    args.insert(args.begin(), OSTREL_SIM_ROBOT_EXE);
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    if (posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) != 0) pid_ = -1;
-  }
-
-  ~SimProcess() {
-    if (pid_ > 0) Stop();
-  }
-
-  bool running() const { return pid_ > 0; }
-
-  // SIGTERM, then the exit status.
-  int Stop() {
-    kill(pid_, SIGTERM);
-    return Wait();
-  }
-
-  // The exit status, -1 when it did not exit normally.
-  int Wait() {
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-};
-
 TEST(SimProcessTest, ServesAnotherProcessAndStopsOnSigterm) {
-  SimProcess sim({"--serial", "Talvo10-SIM02", "--dof", "6", "--rate", "200"});
+  SimProcess sim(OSTREL_SIM_ROBOT_EXE,
+                 {"--serial", "Talvo10-SIM02", "--dof", "6", "--rate", "200"});
   ASSERT_TRUE(sim.running());
   testing::ClientSide client("Talvo10_SIM02");
   ASSERT_TRUE(client.WaitUntilMatched());
@@ -68,7 +27,7 @@ TEST(SimProcessTest, ServesAnotherProcessAndStopsOnSigterm) {
 }
 
 TEST(SimProcessTest, RefusesAMalformedCommandLine) {
-  SimProcess sim({"--dof"});
+  SimProcess sim(OSTREL_SIM_ROBOT_EXE, {"--dof"});
   ASSERT_TRUE(sim.running());
   EXPECT_EQ(sim.Wait(), 2);
 }

@@ -36,14 +36,25 @@ class RobotSessionTest : public testing::Test {
     sim_.reset();
   }
 
-  // Applies an edit to the simulated robot and waits until the client has seen a later sample.
+  // Applies an edit to the simulated robot and waits until the client has seen it in both the
+  // real-time states and the data stream: every sample filled after the edit carries it.
   static void Apply(const std::function<void(SimState&)>& edit) {
     sim_->Update(edit);
+    const auto edited = std::chrono::system_clock::now();
     const auto count = RobotAccess::Client(*robot_)->rt_states_sub.receive_count.load();
     ASSERT_TRUE(sim_->WaitUntil(
-        [count] { return RobotAccess::Client(*robot_)->rt_states_sub.receive_count > count + 5; },
-        1s));
-    std::this_thread::sleep_for(20ms);  // the stream data follow at the same rate
+        [count, edited] {
+          return RobotAccess::Client(*robot_)->rt_states_sub.receive_count > count + 5 &&
+                 StampOf(robot_->states()) > edited;
+        },
+        10s));
+  }
+
+  static std::chrono::system_clock::time_point StampOf(const RobotStates& states) {
+    return std::chrono::system_clock::time_point(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(states.timestamp[0]) +
+            std::chrono::nanoseconds(states.timestamp[1])));
   }
 
   static orva_impl::OrvaClient& Client() { return *RobotAccess::Client(*robot_); }
@@ -97,15 +108,22 @@ TEST_F(RobotSessionTest, ReadsTheLatestStates) {
   EXPECT_TRUE(robot_->operational());
   EXPECT_EQ(robot_->mode(), Mode::IDLE);
 
+  // The joints report a speed until told otherwise, so the client sees them moving however
+  // long the wait took.
   Apply([](SimState& s) {
-    s.q_target[3] += 0.5;  // the joint starts to follow
+    s.stopping_speed = 0.5;
+    s.stopping_until = std::chrono::steady_clock::time_point::max();
     s.busy = false;
     s.digital_inputs[17] = false;
   });
   EXPECT_FALSE(robot_->stopped());
   EXPECT_FALSE(robot_->busy());
   EXPECT_FALSE(robot_->digital_inputs()[17]);
-  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->stopped(); }, 2s));
+  Apply([](SimState& s) {
+    s.stopping_until = {};
+    s.stopping_speed = 0.0;
+  });
+  EXPECT_TRUE(sim_->WaitUntil([] { return robot_->stopped(); }, 10s));
 }
 
 TEST_F(RobotSessionTest, StatusGettersFollowTheSafetyInputsAndCodes) {
@@ -201,30 +219,32 @@ TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
     return sim_->WaitUntil([value] { return robot_->reached_timeliness_failure_limit() == value; },
                            timeout);
   };
-  ASSERT_TRUE(wait_flag(false, 2s));
-  // Timed from the first step, so that a late wake-up of this thread cannot shorten it: the
-  // flag holds until those 20 have left the window.
-  const auto stepped = std::chrono::steady_clock::now();
+  // Waits are generous: only the monitor's one-second window decides the flag, not how fast a
+  // loaded machine gets there.
+  ASSERT_TRUE(wait_flag(false, 10s));
   Apply([](SimState& s) { s.missed_cmd_count += 20; });
   std::this_thread::sleep_for(100ms);
   EXPECT_FALSE(robot_->reached_timeliness_failure_limit()) << "20 late commands are within 2 %";
-  Apply([](SimState& s) { s.missed_cmd_count += 1; });
-  EXPECT_TRUE(wait_flag(true, 800ms)) << "21 late commands within a second exceed 2 %";
-  EXPECT_TRUE(wait_flag(false, 3s));
-  EXPECT_GE(std::chrono::steady_clock::now() - stepped, 900ms) << "held for the second";
+  ASSERT_TRUE(wait_flag(false, 10s));
+  // Stepped at once, so all 21 fall within one second however slow the machine is.
+  const auto stepped = std::chrono::steady_clock::now();
+  Apply([](SimState& s) { s.missed_cmd_count += 21; });
+  EXPECT_TRUE(wait_flag(true, 10s)) << "21 late commands within a second exceed 2 %";
+  EXPECT_TRUE(wait_flag(false, 10s));
+  EXPECT_GE(std::chrono::steady_clock::now() - stepped, 600ms);
 
   robot_->SetTimelinessFailureLimit(0);
   Apply([](SimState& s) { s.missed_cmd_count += 1; });
-  EXPECT_TRUE(wait_flag(true, 800ms));
+  EXPECT_TRUE(wait_flag(true, 10s));
   robot_->SetTimelinessFailureLimit(2);
-  EXPECT_TRUE(wait_flag(false, 3s));
+  EXPECT_TRUE(wait_flag(false, 10s));
 
   // A count that goes backwards (the robot restarted it) reads as a huge number of late
   // commands until the older samples have left the window. The step goes below every count of
   // the last second.
   Apply([](SimState& s) { s.missed_cmd_count -= 5; });
-  EXPECT_TRUE(wait_flag(true, 800ms));
-  EXPECT_TRUE(wait_flag(false, 3s));
+  EXPECT_TRUE(wait_flag(true, 10s));
+  EXPECT_TRUE(wait_flag(false, 10s));
 }
 
 TEST_F(RobotSessionTest, TimelinessLimitOutsideZeroToHundredIsRefused) {

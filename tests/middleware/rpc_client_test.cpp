@@ -244,8 +244,10 @@ TEST_F(RpcClient, NoReplyReturnsFalseAndLeavesTheReplyAlone) {
 }
 
 TEST_F(RpcClient, LateReplyCompletesTheNextCall) {
+  // The answer to request 1 goes out only once request 2 has arrived: by then the first call has
+  // timed out and the second one is waiting.
   auto responder = Serve([](const RPCRequest& request, Responder& r) {
-    if (request.cmd_id() == 1) r.SendLater(Answer(1, 11), std::chrono::milliseconds(400));
+    if (request.cmd_id() == 2) r.Send(Answer(1, 11));
   });
   auto client = Connect(*responder);
   RPCReply reply;
@@ -284,8 +286,10 @@ TEST_F(RpcClient, SecondReplyDuringOneWaitCompletesNothingMore) {
 TEST_F(RpcClient, CallsOnOneClientRunOneAfterAnother) {
   auto responder = Serve(Silent);
   auto client = Connect(*responder);
+  Clock::time_point first_started;
   auto first = std::async(std::launch::async, [&] {
     RPCReply reply;
+    first_started = Clock::now();
     return client->Call(Request(1), reply, 0.5);
   });
   ASSERT_TRUE(WaitFor([&] { return responder->Requests().size() == 1; }));
@@ -294,8 +298,9 @@ TEST_F(RpcClient, CallsOnOneClientRunOneAfterAnother) {
   EXPECT_FALSE(first.get());
   const auto seen = responder->Requests();
   ASSERT_EQ(seen.size(), 2u);
-  // The second request was written only after the first call's full wait.
-  EXPECT_GE(seen[1].at - seen[0].at, std::chrono::milliseconds(400));
+  // The second request was written only after the first call's full wait, which began after
+  // `first_started`; delivery delays can only add to this.
+  EXPECT_GE(seen[1].at - first_started, std::chrono::milliseconds(500));
 }
 
 TEST_F(RpcClient, ConcurrentCallersEachGetTheirReply) {

@@ -88,12 +88,6 @@ class Responder {
     return seen_;
   }
 
-  // Every reply sent so far has reached the client's reader.
-  bool Delivered() {
-    return publisher_.writer()->wait_for_acknowledgments({10, 0}) ==
-           eprosima::fastrtps::types::ReturnCode_t::RETCODE_OK;
-  }
-
   // Both directions matched with a client.
   bool Matched() {
     return testing::WaitMatched(publisher_.writer()) && WaitFor([this] {
@@ -268,16 +262,22 @@ TEST_F(RpcClient, InfiniteTimeoutWaitsForTheReply) {
 }
 
 TEST_F(RpcClient, SecondReplyDuringOneWaitCompletesNothingMore) {
+  // Request 1 is answered twice, request 2 never, every other request once, in order.
   auto responder = Serve([](const RPCRequest& request, Responder& r) {
-    if (request.cmd_id() != 1) return;
-    r.Send(Answer(1, 1));
-    r.Send(Answer(1, 2));
+    if (request.cmd_id() == 2) return;
+    r.Send(Answer(request.cmd_id(), 1));
+    if (request.cmd_id() == 1) r.Send(Answer(1, 2));
   });
   auto client = Connect(*responder);
   RPCReply reply;
   ASSERT_TRUE(client->Call(Request(1), reply, 5.0));
   EXPECT_EQ(reply.cmd_id(), 1u);
-  ASSERT_TRUE(responder->Delivered());
+  // Replies arrive in order: once the answer to the latest request is back, the second answer
+  // to request 1 has been handled and no reply is outstanding.
+  std::uint16_t fence = 100;
+  do {
+    ASSERT_TRUE(client->Call(Request(++fence), reply, 5.0));
+  } while (reply.cmd_id() != fence);
   RPCReply next = Answer(999);
   EXPECT_FALSE(client->Call(Request(2), next, 0.3));
   EXPECT_EQ(next.cmd_id(), 999u);

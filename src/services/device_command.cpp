@@ -16,7 +16,10 @@ EncodedDeviceCommand EncodeDeviceCommand(const DeviceCommands& commands) {
   out.floats.assign(commands.size(), 0.0f);
   out.strings.assign(commands.size(), std::string());
   std::size_t i = 0;
-  for (const auto& [key, value] : commands) {
+  for (const auto& entry : commands) {
+    // A lambda may not capture a structured binding in C++17, so the pair's members are named.
+    const std::string& key = entry.first;
+    const auto& value = entry.second;
     if (value.valueless_by_exception()) {
       throw std::logic_error(
           Tagged("Device::Command", "Input parameter [commands] contains unsupported data type"));

@@ -145,10 +145,24 @@ TEST_F(RpcFaultsTest, EightCallersGetTheirOwnReplyOrAFailureText) {
 
   // Each call wrote its request once per attempt: three at most for operations, one for the
   // data server.
+  // A call can be completed by a late reply to an earlier request of the same id while its
+  // own request is still on its way, so give the controller time to log every write.
   std::map<std::uint16_t, std::size_t> orva_writes;
   std::map<std::uint16_t, std::size_t> bexa_writes;
-  for (const auto& request : sim_->orva_requests()) ++orva_writes[request.cmd_id()];
-  for (const auto& request : sim_->bexa_requests()) ++bexa_writes[request.cmd_id()];
+  const auto count_writes = [&] {
+    orva_writes.clear();
+    bexa_writes.clear();
+    for (const auto& request : sim_->orva_requests()) ++orva_writes[request.cmd_id()];
+    for (const auto& request : sim_->bexa_requests()) ++bexa_writes[request.cmd_id()];
+    for (const auto& [s, n] : calls) {
+      const auto& writes = s->protocol == Protocol::kOperations ? orva_writes : bexa_writes;
+      const auto it = writes.find(s->id);
+      if (it == writes.end() || it->second < static_cast<std::size_t>(n)) return false;
+    }
+    return true;
+  };
+  sim_->WaitUntil(count_writes, 10s);
+  count_writes();
   for (const auto& [s, n] : calls) {
     const std::size_t count = static_cast<std::size_t>(n);
     if (s->protocol == Protocol::kOperations) {

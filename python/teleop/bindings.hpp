@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "casters.hpp"
+#include "library.hpp"
 
 namespace ostrel {
 namespace teleop {

@@ -1,7 +1,5 @@
 // Transparent Cartesian teleoperation over a LAN and across a WAN.
 
-#include <ostrel/nilo/cartesian_teleop.hpp>
-
 #include <tuple>
 
 #include "bindings.hpp"
@@ -13,10 +11,8 @@ using namespace ostrel::nilo;
 
 namespace {
 
-using Strings = std::vector<std::string>;
-
 const auto kZeroFtDefault = [] {
-  return py::arg_v("zero_ft_sensor", ZeroFTSensor::Enable, "ZeroFTSensor.Enable");
+  return py::arg_v("zero_ft_sensor", Enumerator<ZeroFTSensor>(0), "ZeroFTSensor.Enable");
 };
 
 constexpr const char* kLanDoc = R"(
@@ -412,7 +408,7 @@ void DefineAxisLockAndStatus(py::class_<T>& cls, const char* status_doc) {
 void DefineLan(py::module_& m) {
   using T = TransparentCartesianTeleopLAN;
   py::class_<T> cls(m, "TransparentCartesianTeleopLAN", kLanDoc);
-  cls.def(py::init([](const RobotPairs& robot_pairs_sn, const Strings& whitelist) {
+  cls.def(py::init([](const SerialPairs& robot_pairs_sn, const Strings& whitelist) {
             return ConstructUnlocked<T>(robot_pairs_sn, whitelist);
           }),
           py::arg("robot_pairs_sn"), py::arg("network_interface_whitelist") = Strings{},
@@ -561,8 +557,8 @@ Raises:
 void DefineWan(py::module_& m) {
   using T = TransparentCartesianTeleopWAN;
   py::class_<T> cls(m, "TransparentCartesianTeleopWAN", kWanDoc);
-  cls.def(py::init([](const RobotPairs& robot_pairs_sn, Role role, const NetworkCfgStd& network_cfg,
-                      bool verbose) {
+  cls.def(py::init([](const SerialPairs& robot_pairs_sn, Role role,
+                      const NetworkCfgStd& network_cfg, bool verbose) {
             NetworkCfgStd own_cfg = network_cfg;
             return ConstructUnlocked<T>(robot_pairs_sn, role, own_cfg, verbose);
           }),
@@ -576,7 +572,7 @@ void DefineWan(py::module_& m) {
                      "invalid format of robot_pairs_sn, public IPv4 address, LAN IPv4 "
                      "whitelist, WAN\n        interface name or listening port.")
               .c_str())
-      .def(py::init([](const RobotPairs& robot_pairs_sn, Role role,
+      .def(py::init([](const SerialPairs& robot_pairs_sn, Role role,
                        const NetworkCfgPro& network_cfg_pro, bool verbose) {
              NetworkCfgPro own_cfg = network_cfg_pro;
              return ConstructUnlocked<T>(robot_pairs_sn, role, own_cfg, verbose);

@@ -1,7 +1,5 @@
 // Plain records exchanged with the teleoperation library.
 
-#include <ostrel/nilo/types.hpp>
-
 #include <memory>
 #include <mutex>
 #include <tuple>
@@ -23,8 +21,6 @@ constexpr const char* kKeywordConstructorDoc =
 constexpr const char* kLanWhitelistDoc =
     "Local network interfaces that may be tried when looking for the robot over its Ethernet "
     "cable, each named by the interface's own IPv4 address. Empty: every interface is tried.";
-
-using Strings = std::vector<std::string>;
 
 void DefineNetworkCfgStd(py::module_& m) {
   py::class_<NetworkCfgStd> cls(
@@ -114,7 +110,7 @@ using Pose = std::array<double, kPoseSize>;
 using Twist = std::array<double, kCartDoF>;
 
 std::tuple<Pose, Twist, Twist> Snapshot(MotionControlCmds& cmds) {
-  std::lock_guard<std::mutex> lock(cmds.mtx);
+  std::lock_guard<std::mutex> lock(CommandMutex(cmds));
   return std::make_tuple(cmds.pose, cmds.velocity, cmds.acceleration);
 }
 

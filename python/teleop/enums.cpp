@@ -1,9 +1,5 @@
 // Enumerations, free functions, constants and name lists of the teleoperation library.
 
-#include <ostrel/nilo/types.hpp>
-
-#include <iterator>
-
 #include "bindings.hpp"
 
 namespace ostrel {
@@ -13,25 +9,25 @@ using namespace ostrel::nilo;
 
 void DefineEnums(py::module_& m) {
   py::enum_<Role>(m, "Role", "\nRoles of participants in transparent cartesian teleop.\n")
-      .value("UNKNOWN", ROLE_UNKNOWN, "\nUnknown role.\n")
-      .value("LAN_TELEOP", LAN_TELEOP, "\nTeleoperation in LAN.\n")
-      .value("WAN_TELEOP_LEADER", WAN_TELEOP_LEADER,
+      .value("UNKNOWN", Enumerator<Role>(0), "\nUnknown role.\n")
+      .value("LAN_TELEOP", Enumerator<Role>(1), "\nTeleoperation in LAN.\n")
+      .value("WAN_TELEOP_LEADER", Enumerator<Role>(2),
              "\nThe leader robot operated by a human during teleoperation over WAN.\n")
-      .value("WAN_TELEOP_FOLLOWER", WAN_TELEOP_FOLLOWER,
+      .value("WAN_TELEOP_FOLLOWER", Enumerator<Role>(3),
              "\nThe follower robot that interacts with the remote environment during "
              "teleoperation over WAN.\n");
 
   py::enum_<CoordType>(
       m, "CoordType",
       "\nReference coordinate of the axes to lock, used by transparent cartesian teleop.\n")
-      .value("UNKNOWN", COORD_UNKNOWN, "\nUnknown coordinate.\n")
-      .value("TCP", COORD_TCP, "\nTCP coordinate of local robot.\n")
-      .value("WORLD", COORD_WORLD, "\nWORLD coordinate of local robot.\n");
+      .value("UNKNOWN", Enumerator<CoordType>(0), "\nUnknown coordinate.\n")
+      .value("TCP", Enumerator<CoordType>(1), "\nTCP coordinate of local robot.\n")
+      .value("WORLD", Enumerator<CoordType>(2), "\nWORLD coordinate of local robot.\n");
 
   py::enum_<ZeroFTSensor>(m, "ZeroFTSensor", "\nForce/torque sensor calibration options.\n")
-      .value("Enable", ZeroFTSensor::Enable,
+      .value("Enable", Enumerator<ZeroFTSensor>(0),
              "\nZero the force/torque sensors during initialization.\n")
-      .value("Disable", ZeroFTSensor::Disable,
+      .value("Disable", Enumerator<ZeroFTSensor>(1),
              "\nSkip zeroing the force/torque sensors during initialization.\n");
 
   py::enum_<TeleopIssueCode>(
@@ -40,36 +36,37 @@ void DefineEnums(py::module_& m) {
       "\n"
       "Host applications should switch on this code for localization. The English\n"
       "title/description/suggestion in TeleopIssue are defaults for logs and simple UIs.\n")
-      .value("NONE", TeleopIssueCode::NONE, "\nNo issue.\n")
-      .value("JOINT_LIMIT", TeleopIssueCode::JOINT_LIMIT, "\nA joint is near its position limit.\n")
-      .value("SINGULARITY", TeleopIssueCode::SINGULARITY,
+      .value("NONE", Enumerator<TeleopIssueCode>(0), "\nNo issue.\n")
+      .value("JOINT_LIMIT", Enumerator<TeleopIssueCode>(1),
+             "\nA joint is near its position limit.\n")
+      .value("SINGULARITY", Enumerator<TeleopIssueCode>(2),
              "\nArm is near a kinematic singularity.\n")
-      .value("HIGH_JOINT_VELOCITY", TeleopIssueCode::HIGH_JOINT_VELOCITY,
+      .value("HIGH_JOINT_VELOCITY", Enumerator<TeleopIssueCode>(3),
              "\nJoint velocity is close to the safety limit.\n")
-      .value("HIGH_LATENCY", TeleopIssueCode::HIGH_LATENCY,
+      .value("HIGH_LATENCY", Enumerator<TeleopIssueCode>(4),
              "\nNetwork latency exceeded the configured threshold; teleop is force-disengaged.\n")
-      .value("NETWORK_DISCONNECTED", TeleopIssueCode::NETWORK_DISCONNECTED,
+      .value("NETWORK_DISCONNECTED", Enumerator<TeleopIssueCode>(5),
              "\nConnection to the peer is not established.\n")
-      .value("CLOCK_MISMATCH", TeleopIssueCode::CLOCK_MISMATCH,
+      .value("CLOCK_MISMATCH", Enumerator<TeleopIssueCode>(6),
              "\nClocks disagree (negative latency); teleop is force-disengaged.\n")
-      .value("ROBOT_FAULT", TeleopIssueCode::ROBOT_FAULT, "\nRobot is in fault state.\n")
-      .value("ROBOT_NOT_OPERATIONAL", TeleopIssueCode::ROBOT_NOT_OPERATIONAL,
+      .value("ROBOT_FAULT", Enumerator<TeleopIssueCode>(7), "\nRobot is in fault state.\n")
+      .value("ROBOT_NOT_OPERATIONAL", Enumerator<TeleopIssueCode>(8),
              "\nRobot is not operational (E-Stop, disabled, or link lost).\n")
-      .value("CONTROL_MODE_MISMATCH", TeleopIssueCode::CONTROL_MODE_MISMATCH,
+      .value("CONTROL_MODE_MISMATCH", Enumerator<TeleopIssueCode>(9),
              "\nRobot left real-time Cartesian motion-force mode.\n");
 
   py::enum_<TeleopIssueLevel>(
       m, "TeleopIssueLevel", "\nHow urgently a teleop issue should be presented to the operator.\n")
-      .value("INFO", TeleopIssueLevel::INFO, "\nAdvisory. Motion is still possible.\n")
-      .value("WARNING", TeleopIssueLevel::WARNING, "\nMotion is restricted.\n")
-      .value("ERROR", TeleopIssueLevel::ERROR,
+      .value("INFO", Enumerator<TeleopIssueLevel>(0), "\nAdvisory. Motion is still possible.\n")
+      .value("WARNING", Enumerator<TeleopIssueLevel>(1), "\nMotion is restricted.\n")
+      .value("ERROR", Enumerator<TeleopIssueLevel>(2),
              "\nTeleop was disengaged, stopped, or the robot needs recovery.\n");
 
   py::enum_<TeleopIssueSide>(m, "TeleopIssueSide", "\nWhich participant the issue belongs to.\n")
-      .value("NONE", TeleopIssueSide::NONE, "\nNot associated with any participant.\n")
-      .value("LEADER", TeleopIssueSide::LEADER, "\nLeader / operator-side robot.\n")
-      .value("FOLLOWER", TeleopIssueSide::FOLLOWER, "\nFollower / remote-environment robot.\n")
-      .value("NETWORK", TeleopIssueSide::NETWORK,
+      .value("NONE", Enumerator<TeleopIssueSide>(0), "\nNot associated with any participant.\n")
+      .value("LEADER", Enumerator<TeleopIssueSide>(1), "\nLeader / operator-side robot.\n")
+      .value("FOLLOWER", Enumerator<TeleopIssueSide>(2), "\nFollower / remote-environment robot.\n")
+      .value("NETWORK", Enumerator<TeleopIssueSide>(3),
              "\nLink between the two sides, not a specific robot.\n");
 }
 
@@ -102,8 +99,8 @@ void DefineConstants(py::module_& m) {
 }
 
 namespace {
-template <std::size_t N>
-py::list NewList(const std::string (&rows)[N]) {
+template <typename Rows>
+py::list NewList(const Rows& rows) {
   py::list out;
   for (const auto& row : rows) {
     out.append(py::str(row));

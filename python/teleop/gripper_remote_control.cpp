@@ -1,7 +1,5 @@
 // Remote control of the follower's gripper over a WAN teleoperation link.
 
-#include <ostrel/nilo/gripper_remote_control.hpp>
-
 #include "bindings.hpp"
 
 namespace ostrel {

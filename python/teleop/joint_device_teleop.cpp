@@ -1,8 +1,5 @@
 // Joint-space robot-robot teleoperation and device-driven teleoperation on a LAN.
 
-#include <ostrel/nilo/device_teleop.hpp>
-#include <ostrel/nilo/joint_teleop.hpp>
-
 #include "bindings.hpp"
 
 namespace ostrel {
@@ -11,8 +8,6 @@ namespace teleop {
 using namespace ostrel::nilo;
 
 namespace {
-
-using Strings = std::vector<std::string>;
 
 constexpr const char* kConstructionRaises =
     R"(    RuntimeError: an error occurred during construction, this library's version is
@@ -81,7 +76,7 @@ Each pair is two robots teleoperated bilaterally; two pairs make a dual-arm set-
 sequence: construct, Init(), SyncPose() for every pair, Start(), Activate(idx, True) for the
 pairs that are to move, and finally Stop().
 )")
-      .def(py::init([](const RobotPairs& robot_pairs_sn, const Strings& whitelist) {
+      .def(py::init([](const SerialPairs& robot_pairs_sn, const Strings& whitelist) {
              return ConstructUnlocked<T>(robot_pairs_sn, whitelist);
            }),
            py::arg("robot_pairs_sn"), py::arg("network_interface_whitelist") = Strings{},
@@ -313,7 +308,8 @@ Raises:
 )") + kConstructionRaises)
                .c_str())
       .def("Init", &T::Init,
-           py::arg_v("zero_ft_sensor", ZeroFTSensor::Enable, "ZeroFTSensor.Enable"), Unlocked(),
+           py::arg_v("zero_ft_sensor", Enumerator<ZeroFTSensor>(0), "ZeroFTSensor.Enable"),
+           Unlocked(),
            R"(
 [Blocking] Ready all robots.
 

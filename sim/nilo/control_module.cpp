@@ -5,8 +5,21 @@
 
 #include <ostrel/nilo/standin.hpp>
 
+#include <memory>
+#include <string>
+#include <vector>
+
 namespace py = pybind11;
 namespace standin = ostrel::nilo::standin;
+using ostrel::orva::Robot;
+
+namespace {
+// Robots connected by connect_robots, watched without being owned.
+std::vector<std::weak_ptr<Robot>>& Connected() {
+  static std::vector<std::weak_ptr<Robot>> robots;
+  return robots;
+}
+}  // namespace
 
 PYBIND11_MODULE(_nilo_standin, m) {
   standin::SetLockProbe([] { return PyGILState_Check() == 1; });
@@ -30,6 +43,22 @@ PYBIND11_MODULE(_nilo_standin, m) {
   m.def("release", &standin::Release, py::call_guard<py::gil_scoped_release>());
   m.def("clear_scripts", &standin::ClearScripts);
   m.def("set_robots", &standin::SetRobots, py::arg("robots"));
+  // One new connection in `slots` pool slots, made here so that Python first meets it as a
+  // result of the library.
+  m.def(
+      "connect_robots",
+      [](const std::string& serial, const std::vector<std::string>& whitelist, std::size_t slots) {
+        const auto robot = std::make_shared<Robot>(serial, whitelist, false);
+        Connected().push_back(robot);
+        standin::SetRobots(std::vector<std::shared_ptr<Robot>>(slots, robot));
+      },
+      py::arg("serial"), py::arg("whitelist"), py::arg("slots"),
+      py::call_guard<py::gil_scoped_release>());
+  m.def("connected_robots_alive", [] {
+    std::size_t alive = 0;
+    for (const auto& robot : Connected()) alive += robot.expired() ? 0 : 1;
+    return alive;
+  });
   m.def("robot_use_counts", [] {
     std::vector<long> counts;
     for (const auto& robot : standin::Robots()) counts.push_back(robot.use_count() - 1);

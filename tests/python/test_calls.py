@@ -225,6 +225,51 @@ def test_constructor_mismatches_raise_type_error(m, lib, relay_cfg, build):
                 c[0].startswith(DEVICE)]
 
 
+PAIRS_TEXT = '[("Talvo4s-123456", "Talvo4s-654321")]'
+TWO_PAIRS_TEXT = '[("A-1", "B-2"), ("C-3", "D-4")]'
+
+
+# A one-shot iterable is read once, by the overload that matches, whichever comes first.
+@pytest.mark.parametrize("build, text", [
+    (lambda m, cfg: m.TransparentCartesianTeleopWAN(
+        (p for p in PAIRS), m.Role.WAN_TELEOP_LEADER, cfg),
+     f'({PAIRS_TEXT}, Role(2), NetworkCfgPro{{"/creds/client.conf", []}}, true)'),
+    (lambda m, cfg: m.TransparentCartesianTeleopWAN(
+        map(tuple, [["A-1", "B-2"], ["C-3", "D-4"]]), m.Role.WAN_TELEOP_FOLLOWER, cfg, False),
+     f'({TWO_PAIRS_TEXT}, Role(3), NetworkCfgPro{{"/creds/client.conf", []}}, false)'),
+    (lambda m, cfg: m.TransparentCartesianTeleopWAN(
+        zip(["A-1", "C-3"], ["B-2", "D-4"]), m.Role.WAN_TELEOP_LEADER, network_cfg_pro=cfg),
+     f'({TWO_PAIRS_TEXT}, Role(2), NetworkCfgPro{{"/creds/client.conf", []}}, true)'),
+    (lambda m, cfg: m.TransparentCartesianTeleopWAN(
+        (p for p in PAIRS), m.Role.WAN_TELEOP_LEADER, m.NetworkCfgStd(
+            is_tcp_server=False, public_ipv4_address="1.2.3.4", listening_port=7)),
+     f'({PAIRS_TEXT}, Role(2), NetworkCfgStd{{false, "1.2.3.4", 7, [], []}}, true)'),
+])
+def test_one_shot_pairs_reach_the_chosen_overload_whole(m, lib, relay_cfg, build, text):
+    build(m, relay_cfg)
+    assert lib.calls()[0] == (WAN + "TransparentCartesianTeleopWAN" + text, False)
+
+
+# A pair is a two-item sequence of str, and a str is no sequence of two characters.
+@pytest.mark.parametrize("build", [
+    lambda m, cfg: m.TransparentCartesianTeleopLAN(["ab"]),
+    lambda m, cfg: m.TransparentCartesianTeleopLAN([("A-1", "B-2"), "ab"]),
+    lambda m, cfg: m.TransparentCartesianTeleopLAN([b"ab"]),
+    lambda m, cfg: m.TransparentCartesianTeleopLAN((p for p in ["ab"])),
+    lambda m, cfg: m.TransparentCartesianTeleopWAN(["ab"], m.Role.WAN_TELEOP_LEADER, cfg),
+    lambda m, cfg: m.TransparentCartesianTeleopWAN(
+        ["ab"], m.Role.WAN_TELEOP_LEADER, m.NetworkCfgStd()),
+    lambda m, cfg: m.TransparentCartesianTeleopWAN(
+        (p for p in [("A-1", 2)]), m.Role.WAN_TELEOP_LEADER, cfg),
+    lambda m, cfg: m.JointTeleopLAN(["ab"]),
+    lambda m, cfg: m.JointTeleopLAN([bytearray(b"ab")]),
+])
+def test_text_is_no_serial_pair(m, lib, relay_cfg, build):
+    with pytest.raises(TypeError):
+        build(m, relay_cfg)
+    assert lib.calls() == []
+
+
 @pytest.mark.parametrize("kind, call", [
     ("lan", lambda t, m: t.fault(-1)),
     ("lan", lambda t, m: t.fault(0.0)),
@@ -249,6 +294,11 @@ def test_constructor_mismatches_raise_type_error(m, lib, relay_cfg, build):
     ("device", lambda t, m: t.SetRobotMaxContactWrench(0, [1.0, 2.0, 3.0, 4.0, 5.0])),
     ("device", lambda t, m: t.Start([m.AxisLock()])),
     ("device", lambda t, m: t.Start(m.MotionControlCmds())),
+    ("device", lambda t, m: t.Start([None])),
+    ("device", lambda t, m: t.Start([m.MotionControlCmds(), None])),
+    ("device", lambda t, m: t.Start(c for c in [None])),
+    ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, (x for x in ["a"]))),
+    ("lan", lambda t, m: t.SetFollowerCartStiff(0, (x for x in [1.0] * 5))),
     ("gripper", lambda t, m: t.Enable(0, 5)),
     ("gripper", lambda t, m: t.Move(0, "1", 0.1, 1)),
 ])

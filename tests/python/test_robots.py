@@ -37,23 +37,28 @@ def up_interfaces():
 
 
 @pytest.fixture(scope="module")
-def robot():
+def sim():
     assert up_interfaces() == ["lo"], "DDS tests must run in a loopback-only network namespace"
-    sim = subprocess.Popen([SIM, "--serial", SERIAL, "--whitelist", "127.0.0.1"],
-                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+    process = subprocess.Popen([SIM, "--serial", SERIAL, "--whitelist", "127.0.0.1"],
+                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
     try:
-        line = sim.stdout.readline()
+        line = process.stdout.readline()
         assert "serving" in line, line
-        import ostrelorva
-
-        connection = ostrelorva.Robot(SERIAL, ["127.0.0.1"], False)
-        assert connection.connected()
-        yield connection
-        del connection
-        gc.collect()
+        yield
     finally:
-        sim.terminate()
-        sim.wait(10)
+        process.terminate()
+        process.wait(10)
+
+
+@pytest.fixture(scope="module")
+def robot(sim):
+    import ostrelorva
+
+    connection = ostrelorva.Robot(SERIAL, ["127.0.0.1"], False)
+    assert connection.connected()
+    yield connection
+    del connection
+    gc.collect()
 
 
 def test_instances_keep_identity_while_alive(m, lib, robot):
@@ -71,31 +76,33 @@ def test_instances_keep_identity_while_alive(m, lib, robot):
     assert type(m.DeviceTeleopLAN([SERIAL]).instance(0)) is ostrelorva.Robot
 
 
-def test_robot_arriving_fresh_shares_the_connection(m, lib, robot):
+# The robots below are connected by the library alone: Python first meets them as results.
+def test_robot_arriving_fresh_shares_the_connection(m, lib, sim):
     import ostrelorva
 
-    lib.set_robots([robot])
+    lib.connect_robots(SERIAL, ["127.0.0.1"], 1)
     device = m.DeviceTeleopLAN([SERIAL], ["127.0.0.1"])
-    baseline = lib.robot_use_counts()[0]
-    handed = device.instance(0)
-    assert type(handed) is ostrelorva.Robot and handed is robot
-    # Dropping every Python reference leaves the library's share; a new Python object then
-    # shares ownership of the same connection.
-    lib.set_robots([])
-    lib.set_robots([handed])
-    del handed
-    gc.collect()
+    assert lib.robot_use_counts() == [1]
     fresh = device.instance(0)
     assert type(fresh) is ostrelorva.Robot and fresh.connected()
     assert device.instance(0) is fresh
-    assert lib.robot_use_counts()[0] == baseline
+    assert lib.robot_use_counts() == [2]
+    del fresh
+    gc.collect()
+    assert lib.robot_use_counts() == [1]
+    assert type(device.instance(0)) is ostrelorva.Robot
 
 
-def test_robot_outlives_the_teleoperation_object(m, lib, robot):
-    lib.set_robots([robot, robot])
+def test_robot_outlives_the_teleoperation_object(m, lib, sim):
+    lib.connect_robots(SERIAL, ["127.0.0.1"], 2)
     lan = m.TransparentCartesianTeleopLAN(PAIRS, ["127.0.0.1"])
     leader, follower = lan.instances(0)
+    assert leader is follower
     lib.set_robots([])
     del lan
     gc.collect()
-    assert leader.connected() and follower.connected()
+    assert lib.connected_robots_alive() == 1
+    assert leader.connected()
+    del leader, follower
+    gc.collect()
+    assert lib.connected_robots_alive() == 0

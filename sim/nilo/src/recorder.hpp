@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <ostrel/nilo/standin.hpp>
@@ -14,6 +15,12 @@
 
 namespace ostrel {
 namespace nilo {
+
+// Short names for the stand-in's own sources; the interface spells the types out.
+using RobotPairs = std::vector<std::pair<std::string, std::string>>;
+using RobotPtr = std::shared_ptr<ostrel::orva::Robot>;
+using DigitalInputs = std::array<bool, kIOPorts>;
+
 namespace standin {
 
 // Records "method(args)" and returns the script of `method`; throws when scripted to.

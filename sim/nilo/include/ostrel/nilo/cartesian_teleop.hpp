@@ -14,23 +14,22 @@
 namespace ostrel {
 namespace nilo {
 
-using RobotPairs = std::vector<std::pair<std::string, std::string>>;
-using RobotPtr = std::shared_ptr<ostrel::orva::Robot>;
-using DigitalInputs = std::array<bool, kIOPorts>;
-
 class TransparentCartesianTeleopLAN {
  public:
-  TransparentCartesianTeleopLAN(const RobotPairs& robot_pairs_sn,
-                                const std::vector<std::string>& network_interface_whitelist = {});
+  TransparentCartesianTeleopLAN(
+      const std::vector<std::pair<std::string, std::string>>& robot_pairs_sn,
+      const std::vector<std::string>& network_interface_whitelist = {});
   virtual ~TransparentCartesianTeleopLAN();
   TransparentCartesianTeleopLAN(const TransparentCartesianTeleopLAN&) = delete;
   TransparentCartesianTeleopLAN& operator=(const TransparentCartesianTeleopLAN&) = delete;
 
-  std::pair<DigitalInputs, DigitalInputs> digital_inputs(unsigned int idx) const;
+  std::pair<std::array<bool, kIOPorts>, std::array<bool, kIOPorts>> digital_inputs(
+      unsigned int idx) const;
   std::pair<bool, bool> fault(unsigned int idx) const;
   bool any_fault() const;
   bool stopped(unsigned int idx) const;
-  std::pair<RobotPtr, RobotPtr> instances(unsigned int idx) const;
+  std::pair<std::shared_ptr<ostrel::orva::Robot>, std::shared_ptr<ostrel::orva::Robot>> instances(
+      unsigned int idx) const;
   void Init(bool limit_wrist_singular = true, ZeroFTSensor zero_ft_sensor = ZeroFTSensor::Enable);
   void Start();
   void Stop();
@@ -57,27 +56,29 @@ class TransparentCartesianTeleopLAN {
   std::vector<std::pair<bool, bool>> ClearFault(unsigned int timeout_sec = 30);
 
  private:
-  RobotPairs pairs_;
+  std::vector<std::pair<std::string, std::string>> pairs_;
   std::vector<AxisLock> locks_;
 };
 
 class TransparentCartesianTeleopWAN {
  public:
-  TransparentCartesianTeleopWAN(const RobotPairs& robot_pairs_sn, Role role,
-                                const NetworkCfgStd& network_cfg, bool verbose = true);
-  TransparentCartesianTeleopWAN(const RobotPairs& robot_pairs_sn, Role role,
-                                const NetworkCfgPro& network_cfg_pro, bool verbose = true);
+  TransparentCartesianTeleopWAN(
+      const std::vector<std::pair<std::string, std::string>>& robot_pairs_sn, Role role,
+      const NetworkCfgStd& network_cfg, bool verbose = true);
+  TransparentCartesianTeleopWAN(
+      const std::vector<std::pair<std::string, std::string>>& robot_pairs_sn, Role role,
+      const NetworkCfgPro& network_cfg_pro, bool verbose = true);
   virtual ~TransparentCartesianTeleopWAN();
   TransparentCartesianTeleopWAN(const TransparentCartesianTeleopWAN&) = delete;
   TransparentCartesianTeleopWAN& operator=(const TransparentCartesianTeleopWAN&) = delete;
 
   bool CheckTeleopConnectionLatency(unsigned int idx, double& latency_ms) const;
   bool fault(unsigned int idx) const;
-  DigitalInputs digital_inputs(unsigned int idx) const;
+  std::array<bool, kIOPorts> digital_inputs(unsigned int idx) const;
   Role role() const;
   std::pair<std::string, std::string> robot_pair_sn(unsigned int idx) const;
   bool stopped(unsigned int idx) const;
-  RobotPtr instance(unsigned int idx) const;
+  std::shared_ptr<ostrel::orva::Robot> instance(unsigned int idx) const;
   void Init(bool limit_wrist_singular = true, ZeroFTSensor zero_ft_sensor = ZeroFTSensor::Enable);
   void Start();
   void Stop();
@@ -96,7 +97,7 @@ class TransparentCartesianTeleopWAN {
   std::vector<bool> ClearFault(unsigned int timeout_sec = 30);
 
  private:
-  RobotPairs pairs_;
+  std::vector<std::pair<std::string, std::string>> pairs_;
   Role role_;
   std::vector<AxisLock> locks_;
 };

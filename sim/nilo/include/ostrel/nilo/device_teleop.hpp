@@ -28,8 +28,8 @@ class DeviceTeleopLan {
   bool fault(unsigned int idx) const;
   bool any_fault() const;
   std::vector<bool> ClearFault(unsigned int timeout_sec = 30);
-  DigitalInputs digital_inputs(unsigned int idx) const;
-  RobotPtr instance(unsigned int idx) const;
+  std::array<bool, kIOPorts> digital_inputs(unsigned int idx) const;
+  std::shared_ptr<ostrel::orva::Robot> instance(unsigned int idx) const;
 
  private:
   std::vector<std::string> robots_;

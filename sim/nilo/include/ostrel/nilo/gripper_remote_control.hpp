@@ -29,7 +29,7 @@ class GripperRemoteControl {
   void Move(unsigned int idx, double width, double velocity, double force_limit);
   void Grasp(unsigned int idx, double force);
   void Stop(unsigned int idx);
-  RobotPtr instance(unsigned int idx) const;
+  std::shared_ptr<ostrel::orva::Robot> instance(unsigned int idx) const;
 
  private:
   const TransparentCartesianTeleopWAN& teleop_;

@@ -13,7 +13,7 @@ namespace nilo {
 
 class JointTeleopLAN {
  public:
-  JointTeleopLAN(const RobotPairs& robot_pairs_sn,
+  JointTeleopLAN(const std::vector<std::pair<std::string, std::string>>& robot_pairs_sn,
                  const std::vector<std::string>& network_interface_whitelist = {});
   virtual ~JointTeleopLAN();
   JointTeleopLAN(const JointTeleopLAN&) = delete;
@@ -34,11 +34,13 @@ class JointTeleopLAN {
   std::pair<bool, bool> fault(unsigned int idx) const;
   bool any_fault() const;
   std::vector<std::pair<bool, bool>> ClearFault(unsigned int timeout_sec = 30);
-  std::pair<DigitalInputs, DigitalInputs> digital_inputs(unsigned int idx) const;
-  std::pair<RobotPtr, RobotPtr> instances(unsigned int idx) const;
+  std::pair<std::array<bool, kIOPorts>, std::array<bool, kIOPorts>> digital_inputs(
+      unsigned int idx) const;
+  std::pair<std::shared_ptr<ostrel::orva::Robot>, std::shared_ptr<ostrel::orva::Robot>> instances(
+      unsigned int idx) const;
 
  private:
-  RobotPairs pairs_;
+  std::vector<std::pair<std::string, std::string>> pairs_;
 };
 
 }  // namespace nilo

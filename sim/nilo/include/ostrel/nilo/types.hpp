@@ -15,9 +15,9 @@ namespace nilo {
 /** Roles of participants in transparent cartesian teleop. */
 enum Role : std::uint32_t {
   ROLE_UNKNOWN = 0,
-  LAN_TELEOP = 1,
-  WAN_TELEOP_LEADER = 2,
-  WAN_TELEOP_FOLLOWER = 3,
+  ROLE_LAN_TELEOP = 1,
+  ROLE_WAN_TELEOP_LEADER = 2,
+  ROLE_WAN_TELEOP_FOLLOWER = 3,
 };
 
 /** Reference coordinate of the axes to lock. */
@@ -56,22 +56,23 @@ constexpr std::size_t kIOPorts = 18;
 constexpr double kMaxWrenchFeedbackScale = 3.0;
 constexpr std::size_t kMaxRobotPairsNum = 2;
 
-// Row i names the enumeration value i. Internal linkage: every user builds its own copy at load.
-const std::string CoordTypeStr[] = {"UNKNOWN", "TCP", "WORLD"};
-const std::string RoleTypeStr[] = {"UNKNOWN", "LAN_TELEOP", "WAN_TELEOP_LEADER",
-                                   "WAN_TELEOP_FOLLOWER"};
-const std::string TeleopIssueCodeStr[] = {"NONE",
-                                          "JOINT_LIMIT",
-                                          "SINGULARITY",
-                                          "HIGH_JOINT_VELOCITY",
-                                          "HIGH_LATENCY",
-                                          "NETWORK_DISCONNECTED",
-                                          "CLOCK_MISMATCH",
-                                          "ROBOT_FAULT",
-                                          "ROBOT_NOT_OPERATIONAL",
-                                          "CONTROL_MODE_MISMATCH"};
-const std::string TeleopIssueLevelStr[] = {"INFO", "WARNING", "ERROR"};
-const std::string TeleopIssueSideStr[] = {"NONE", "LEADER", "FOLLOWER", "NETWORK"};
+// Row i names the enumeration value i. Inline: one definition shared by every translation unit,
+// built when the shared object is loaded.
+inline const std::string CoordTypeStr[] = {"UNKNOWN", "TCP", "WORLD"};
+inline const std::string RoleTypeStr[] = {"UNKNOWN", "LAN_TELEOP", "WAN_TELEOP_LEADER",
+                                          "WAN_TELEOP_FOLLOWER"};
+inline const std::string TeleopIssueCodeStr[] = {"NONE",
+                                                 "JOINT_LIMIT",
+                                                 "SINGULARITY",
+                                                 "HIGH_JOINT_VELOCITY",
+                                                 "HIGH_LATENCY",
+                                                 "NETWORK_DISCONNECTED",
+                                                 "CLOCK_MISMATCH",
+                                                 "ROBOT_FAULT",
+                                                 "ROBOT_NOT_OPERATIONAL",
+                                                 "CONTROL_MODE_MISMATCH"};
+inline const std::string TeleopIssueLevelStr[] = {"INFO", "WARNING", "ERROR"};
+inline const std::string TeleopIssueSideStr[] = {"NONE", "LEADER", "FOLLOWER", "NETWORK"};
 
 /** The coordinate type named by `str` (exact, case-sensitive), UNKNOWN when none matches. */
 inline CoordType GetCoordType(const std::string& str) {

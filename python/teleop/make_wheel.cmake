@@ -22,6 +22,10 @@ file(WRITE ${info}/METADATA
 file(WRITE ${info}/WHEEL
      "Wheel-Version: 1.0\nGenerator: ostrel make_wheel.cmake\nRoot-Is-Purelib: false\n"
      "Tag: ${TAG}\n")
+file(GLOB old_wheels ${DIST_DIR}/ostrelnilo-*.whl)
+if(old_wheels)
+  file(REMOVE ${old_wheels})
+endif()
 file(MAKE_DIRECTORY ${DIST_DIR})
 execute_process(COMMAND ${PYTHON} -m wheel pack ${root} --dest-dir ${DIST_DIR}
                 COMMAND_ERROR_IS_FATAL ANY)

@@ -35,6 +35,7 @@ def lib():
     yield _nilo_standin
     _nilo_standin.release()
     _nilo_standin.clear_scripts()
+    _nilo_standin.set_robots([])  # a robot connection ends with the test that made it
 
 
 @pytest.fixture()

@@ -204,8 +204,8 @@ struct RobotInfo {
   /** Nominal Cartesian stiffness: three translational [N/m], then three rotational [N·m/rad]. */
   std::array<double, 6> K_x_nom = {};
   /**
-   * Nominal joint stiffness [N·m/rad], one per joint; +infinity for each external axis, which
-   * come first.
+   * Nominal joint stiffness [N·m/rad], one per joint: +infinity for each external axis, which
+   * come first, then the model family's values (a CorvaneL lists its seven values only).
    */
   std::vector<double> K_q_nom;
   /** Lower joint position limits [rad]. */

@@ -44,7 +44,7 @@ class Robot;
 class OSTREL_ORVA_API Device {
  public:
   /**
-   * Shares the robot's connection and fetches the device names (one operations request).
+   * Shares the robot's connection and fetches the device names (one operations request, up to 6 s).
    * @param robot the connected robot; it may be destroyed before the Device.
    * @throw std::runtime_error when the Robot has no connection, or the list request fails.
    */
@@ -69,7 +69,7 @@ class OSTREL_ORVA_API Device {
   bool exist(const std::string& name) const;
 
   /**
-   * Whether the device is enabled. One operations request.
+   * Whether the device is enabled. One operations request (up to 6 s).
    * @param name a listed device name.
    * @return the robot's answer.
    * @throw std::invalid_argument when the name is not listed.
@@ -77,7 +77,7 @@ class OSTREL_ORVA_API Device {
    */
   bool enabled(const std::string& name) const;
   /**
-   * Whether the device is connected. One operations request.
+   * Whether the device is connected. One operations request (up to 6 s).
    * @param name a listed device name.
    * @return the robot's answer.
    * @throw std::invalid_argument when the name is not listed.
@@ -85,14 +85,14 @@ class OSTREL_ORVA_API Device {
    */
   bool connected(const std::string& name) const;
   /**
-   * Enables the device. One operations request.
+   * Enables the device. One operations request (up to 6 s).
    * @param name a listed device name.
    * @throw std::invalid_argument when the name is not listed.
    * @throw std::runtime_error when the request fails.
    */
   void Enable(const std::string& name);
   /**
-   * Disables the device. One operations request.
+   * Disables the device. One operations request (up to 6 s).
    * @param name a listed device name.
    * @throw std::invalid_argument when the name is not listed.
    * @throw std::runtime_error when the request fails.
@@ -111,7 +111,7 @@ class OSTREL_ORVA_API Device {
    */
   DeviceParams params(const std::string& name) const;
   /**
-   * Sends a command with typed parameters to the device. One operations request; the
+   * Sends a command with typed parameters to the device. One operations request (up to 6 s); the
    * parameters travel in ascending name order, doubles as 32-bit floats.
    * @param name a listed device name.
    * @param commands parameter values by name; may be empty.

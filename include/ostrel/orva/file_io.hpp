@@ -42,13 +42,13 @@ class OSTREL_ORVA_API FileIO {
   FileIO& operator=(const FileIO&) = delete;
 
   /**
-   * Names of the projects stored on the robot. One operations request.
+   * Names of the projects stored on the robot. One operations request (up to 6 s).
    * @return the names, in the robot's order.
    * @throw std::runtime_error when the request fails.
    */
   std::vector<std::string> projects_list() const;
   /**
-   * Names of the trajectory files stored on the robot. One operations request.
+   * Names of the trajectory files stored on the robot. One operations request (up to 6 s).
    * @return the names, in the robot's order.
    * @throw std::runtime_error when the request fails.
    */

@@ -65,7 +65,7 @@ class Robot;
 class OSTREL_ORVA_API Gripper {
  public:
   /**
-   * Shares the robot's connection and fetches its device names (one operations request).
+   * Shares the robot's connection and fetches its device names (one operations request, up to 6 s).
    * @param robot the connected robot; it may be destroyed before the Gripper.
    * @throw std::runtime_error when the Robot has no connection, or the device list request
    *   fails (with the texts of Device).
@@ -89,21 +89,21 @@ class OSTREL_ORVA_API Gripper {
    */
   void Enable(const std::string& name);
   /**
-   * Disables the enabled gripper and clears params(). One operations request.
+   * Disables the enabled gripper and clears params(). One operations request (up to 6 s).
    * @throw std::logic_error when no gripper is enabled.
    * @throw std::invalid_argument when the device no longer exists.
    * @throw std::runtime_error when the request fails; the gripper stays enabled.
    */
   void Disable();
   /**
-   * Sends the initialisation command. One operations request.
+   * Sends the initialisation command. One operations request (up to 6 s).
    * @throw std::logic_error when no gripper is enabled.
    * @throw std::invalid_argument when the device no longer exists.
    * @throw std::runtime_error when the request fails.
    */
   void Init();
   /**
-   * Grasps with force control. One operations request.
+   * Grasps with force control. One operations request (up to 6 s).
    * @param force gripping force [N] in [GripperParams::min_force, GripperParams::max_force].
    * @throw std::logic_error when no gripper is enabled.
    * @throw std::invalid_argument when force is outside its range, or the device no longer
@@ -112,8 +112,8 @@ class OSTREL_ORVA_API Gripper {
    */
   void Grasp(double force);
   /**
-   * Moves the fingers to a width. One operations request. The three inputs are checked, in
-   * order, before any is sent.
+   * Moves the fingers to a width. One operations request (up to 6 s). The three inputs are
+   * checked, in order, before any is sent.
    * @param width target opening width [m] in [GripperParams::min_width,
    *   GripperParams::max_width].
    * @param velocity finger velocity [m/s] in [GripperParams::min_vel, GripperParams::max_vel].

@@ -83,14 +83,14 @@ class OSTREL_ORVA_API Maintenance {
    */
   void CalibrateJointTorqueSensors(const std::vector<double>& cali_posture);
   /**
-   * The control box's clock-synchronisation settings. One operations request.
+   * The control box's clock-synchronisation settings. One operations request (up to 6 s).
    * @return the settings.
    * @throw std::runtime_error when the request fails or the reply is malformed.
    */
   PtpConfig ptp_config() const;
   /**
-   * Changes the control box's clock-synchronisation settings. One operations request. Takes
-   * effect after the control box is rebooted; a warning in the log says so.
+   * Changes the control box's clock-synchronisation settings. One operations request (up to
+   * 6 s). Takes effect after the control box is rebooted; a warning in the log says so.
    * @param config the new settings.
    * @throw std::invalid_argument when network_port is not a NetworkPort value, or time_zone is
    *   empty or holds white space.

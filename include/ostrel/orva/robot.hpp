@@ -62,7 +62,7 @@ class OSTREL_ORVA_API Robot {
    * 0.7 s for a lite connection), waits up to 2 s for the robot's real-time states to arrive
    * (not in lite), asks for the operations server's version (one operations request, at most
    * about 6 s), the data server's version (one data-server request, at most 2 s) and the
-   * robot's description (one operations request).
+   * robot's description (one operations request, up to 6 s).
    *
    * @param serial_num serial number, a robot model name and an identifier joined by exactly one
    *   '-' or '_' (for example "Talvo4s-XYZ01"); blanks are removed. The model must be one of
@@ -351,8 +351,8 @@ class OSTREL_ORVA_API Robot {
                                      const std::vector<std::vector<double>>& joint_pos);
 
   /**
-   * Asks the robot to enable itself. One operations request; returns without waiting for the
-   * robot to be enabled.
+   * Asks the robot to enable itself. One operations request (up to 6 s); returns without
+   * waiting for the robot to be enabled.
    * @throw std::logic_error when the robot is not connected or the emergency stop is pressed.
    * @throw std::runtime_error when the request fails.
    */
@@ -365,20 +365,20 @@ class OSTREL_ORVA_API Robot {
    */
   bool ClearFault(unsigned int timeout_sec);
   /**
-   * Locks or unlocks the external axes. One operations request.
+   * Locks or unlocks the external axes. One operations request (up to 6 s).
    * @param toggle true to lock, false to unlock.
    * @throw std::logic_error when the robot is not in Mode::IDLE.
    * @throw std::runtime_error when the request fails.
    */
   void LockExternalAxes(bool toggle);
   /**
-   * Makes the robot follow, or stop following, its positioner. One operations request.
+   * Makes the robot follow, or stop following, its positioner. One operations request (up to 6 s).
    * @param sync true to synchronise, false to stop.
    * @throw std::runtime_error when the request fails.
    */
   void SyncWithPositioner(bool sync);
   /**
-   * Starts a plan stored on the robot. One operations request, then a 300 ms pause when
+   * Starts a plan stored on the robot. One operations request (up to 6 s), then a 300 ms pause when
    * block_until_started is set; returns without waiting for the plan to finish (busy() is set
    * while it runs).
    * @param plan_name name of the plan, as plan_list() gives it.
@@ -403,26 +403,26 @@ class OSTREL_ORVA_API Robot {
    */
   void ExecutePlan(unsigned int index, bool continue_exec, bool block_until_started);
   /**
-   * Names of the plans stored on the robot. One operations request.
+   * Names of the plans stored on the robot. One operations request (up to 6 s).
    * @return the names, in the robot's order.
    * @throw std::runtime_error when the request fails.
    */
   std::vector<std::string> plan_list() const;
   /**
-   * Pauses or resumes the running plan. One operations request.
+   * Pauses or resumes the running plan. One operations request (up to 6 s).
    * @param pause true pauses, false resumes.
    * @throw std::logic_error when the robot is not in Mode::NRT_PLAN_EXECUTION.
    * @throw std::runtime_error when the request fails.
    */
   void PausePlan(bool pause);
   /**
-   * Stops the running plan. One operations request.
+   * Stops the running plan. One operations request (up to 6 s).
    * @throw std::logic_error when the robot is not in Mode::NRT_PLAN_EXECUTION.
    * @throw std::runtime_error when the request fails.
    */
   void StopPlan();
   /**
-   * Switches the plan's breakpoint mode on or off. One operations request.
+   * Switches the plan's breakpoint mode on or off. One operations request (up to 6 s).
    * @param is_enabled true stops the plan at its breakpoints.
    * @throw std::logic_error when the robot is not in Mode::NRT_PLAN_EXECUTION.
    * @throw std::runtime_error when the request fails.
@@ -436,7 +436,7 @@ class OSTREL_ORVA_API Robot {
    */
   void StepBreakpoint();
   /**
-   * Sets the velocity scale of plans and primitives. One operations request.
+   * Sets the velocity scale of plans and primitives. One operations request (up to 6 s).
    * @param velocity_scale percentage, 0 to 100.
    * @throw std::logic_error when the robot is neither in Mode::NRT_PLAN_EXECUTION nor in
    *   Mode::NRT_PRIMITIVE_EXECUTION.
@@ -445,7 +445,7 @@ class OSTREL_ORVA_API Robot {
    */
   void SetVelocityScale(unsigned int velocity_scale);
   /**
-   * Sets the joint impedance. One operations request.
+   * Sets the joint impedance. One operations request (up to 6 s).
    * @param K_q joint stiffness [N·m/rad], one per joint, each in [0, RobotInfo::K_q_nom].
    * @param Z_q joint damping ratios, one per joint, each in [0.3, 0.8]; empty means 0.7 for
    *   every joint.
@@ -457,7 +457,7 @@ class OSTREL_ORVA_API Robot {
    */
   void SetJointImpedance(const std::vector<double>& K_q, const std::vector<double>& Z_q = {});
   /**
-   * Sets the maximum contact torque of each joint. One operations request.
+   * Sets the maximum contact torque of each joint. One operations request (up to 6 s).
    * @param max_torques torque limits [N·m], one per joint, each in [0, RobotInfo::tau_max].
    * @throw std::logic_error when the robot is neither in Mode::RT_JOINT_IMPEDANCE nor in
    *   Mode::NRT_JOINT_IMPEDANCE.
@@ -467,7 +467,7 @@ class OSTREL_ORVA_API Robot {
    */
   void SetMaxContactTorque(const std::vector<double>& max_torques);
   /**
-   * Sets a scale factor of each joint's inertia. One operations request.
+   * Sets a scale factor of each joint's inertia. One operations request (up to 6 s).
    * @param inertia_scales one factor per joint, each in [0.75, 1].
    * @throw std::logic_error when the robot is neither in Mode::RT_JOINT_IMPEDANCE nor in
    *   Mode::NRT_JOINT_IMPEDANCE.
@@ -477,7 +477,7 @@ class OSTREL_ORVA_API Robot {
    */
   void SetJointInertiaScale(const std::vector<double>& inertia_scales);
   /**
-   * Sets the Cartesian impedance. One operations request.
+   * Sets the Cartesian impedance. One operations request (up to 6 s).
    * @param K_x stiffness: three translational [N/m], then three rotational [N·m/rad] values,
    *   each in [0, RobotInfo::K_x_nom].
    * @param Z_x damping ratios, each in [0.3, 0.8].
@@ -489,7 +489,7 @@ class OSTREL_ORVA_API Robot {
    */
   void SetCartesianImpedance(const std::array<double, 6>& K_x, const std::array<double, 6>& Z_x);
   /**
-   * Sets the maximum contact wrench. One operations request.
+   * Sets the maximum contact wrench. One operations request (up to 6 s).
    * @param max_wrench force [N], then moment [N·m], each at least 0.
    * @throw std::logic_error when the robot is not in Mode::RT_CARTESIAN_MOTION_FORCE,
    *   Mode::NRT_CARTESIAN_MOTION_FORCE or Mode::NRT_SUPER_PRIMITIVE.
@@ -498,7 +498,7 @@ class OSTREL_ORVA_API Robot {
    */
   void SetMaxContactWrench(const std::array<double, 6>& max_wrench);
   /**
-   * Sets the reference joint posture of the null-space motion. One operations request.
+   * Sets the reference joint posture of the null-space motion. One operations request (up to 6 s).
    * @param ref_positions joint positions [rad], one per joint, each within
    *   [RobotInfo::q_min, RobotInfo::q_max].
    * @throw std::logic_error when the robot is not in Mode::RT_CARTESIAN_MOTION_FORCE,
@@ -509,7 +509,7 @@ class OSTREL_ORVA_API Robot {
    */
   void SetNullSpacePosture(const std::vector<double>& ref_positions);
   /**
-   * Weighs the objectives of the null-space motion. One operations request.
+   * Weighs the objectives of the null-space motion. One operations request (up to 6 s).
    * @param linear_manipulability weight of linear manipulability, 0 to 1.
    * @param angular_manipulability weight of angular manipulability, 0 to 1.
    * @param ref_positions_tracking weight of tracking the null-space posture, 0.1 to 1.
@@ -521,7 +521,7 @@ class OSTREL_ORVA_API Robot {
   void SetNullSpaceObjectives(double linear_manipulability, double angular_manipulability,
                               double ref_positions_tracking);
   /**
-   * Chooses the Cartesian axes that are force controlled. One operations request.
+   * Chooses the Cartesian axes that are force controlled. One operations request (up to 6 s).
    * @param enabled_axes x, y, z, then rx, ry, rz of the force-control frame; true for force
    *   control.
    * @param max_linear_vel linear velocity limits [m/s] along x, y, z, each in [0.005, 2].
@@ -533,7 +533,7 @@ class OSTREL_ORVA_API Robot {
   void SetForceControlAxis(const std::array<bool, 6>& enabled_axes,
                            const std::array<double, 3>& max_linear_vel);
   /**
-   * Sets the frame in which force control works. One operations request.
+   * Sets the frame in which force control works. One operations request (up to 6 s).
    * @param root_coord the frame T_in_root is given in: CoordType::WORLD or CoordType::TCP.
    * @param T_in_root pose of the force-control frame in that frame: position [m], then unit
    *   quaternion (qw, qx, qy, qz).
@@ -544,14 +544,14 @@ class OSTREL_ORVA_API Robot {
    */
   void SetForceControlFrame(CoordType root_coord, const std::array<double, 7>& T_in_root);
   /**
-   * Switches passive force control on or off. One operations request.
+   * Switches passive force control on or off. One operations request (up to 6 s).
    * @param is_enabled true to switch it on.
    * @throw std::logic_error when the robot is not in Mode::IDLE.
    * @throw std::runtime_error when the request fails.
    */
   void SetPassiveForceControl(bool is_enabled);
   /**
-   * Sets digital output levels. One operations request.
+   * Sets digital output levels. One operations request (up to 6 s).
    * @param digital_outputs port index (0 to 17) to level; ports not in the map keep their
    *   level.
    * @throw std::invalid_argument when a port index exceeds 17; nothing is sent.
@@ -559,7 +559,8 @@ class OSTREL_ORVA_API Robot {
    */
   void SetDigitalOutputs(const std::map<unsigned int, bool>& digital_outputs);
   /**
-   * Engages or releases the brakes. Only on medical robots (Talvo4M). One operations request.
+   * Engages or releases the brakes. Only on medical robots (Talvo4M). One operations request
+   * (up to 6 s).
    * @param engage true engages, false releases.
    * @throw std::logic_error when the robot is not a Talvo4M or is not stopped (stopped()).
    * @throw std::runtime_error when the request fails.
@@ -568,8 +569,9 @@ class OSTREL_ORVA_API Robot {
 
   /**
    * Starts a primitive on the robot. The name and parameters travel as one text, at most 10000
-   * characters. One operations request, then a 300 ms pause when block_until_started is set;
-   * returns without waiting for the primitive to finish (see primitive_states()).
+   * characters. One operations request (up to 6 s), then a 300 ms pause when
+   * block_until_started is set; returns without waiting for the primitive to finish (see
+   * primitive_states()).
    * @param primitive_name name of the primitive.
    * @param input_params the primitive's parameters by name; numbers travel with 6 significant
    *   digits, JPos values in degrees.
@@ -598,7 +600,7 @@ class OSTREL_ORVA_API Robot {
    */
   std::map<std::string, ParamValue> primitive_states() const;
   /**
-   * The robot's global variables. One operations request.
+   * The robot's global variables. One operations request (up to 6 s).
    * @return the variables by name, read back as primitive_states() reads its values.
    * @throw std::runtime_error when the request fails.
    * @throw std::logic_error when a value mixes texts and numbers but not in runs of 21 items,
@@ -608,8 +610,9 @@ class OSTREL_ORVA_API Robot {
    */
   std::map<std::string, ParamValue> global_variables() const;
   /**
-   * Changes existing global variables. Reads global_variables() first (one operations request),
-   * then sends the new values as one text of at most 10000 characters (a second request).
+   * Changes existing global variables. Reads global_variables() first (one operations request,
+   * up to 6 s), then sends the new values as one text of at most 10000 characters (a second
+   * request of up to 6 s).
    * @param global_vars new values by name; every name must be one of the robot's variables.
    * @throw std::length_error when the map is empty or its text exceeds 10000 characters.
    * @throw std::invalid_argument when a name is not one of the robot's global variables, a Coord

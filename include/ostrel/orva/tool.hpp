@@ -53,26 +53,26 @@ class OSTREL_ORVA_API Tool {
   Tool& operator=(const Tool&) = delete;
 
   /**
-   * Names of the tools stored on the robot. One operations request.
+   * Names of the tools stored on the robot. One operations request (up to 6 s).
    * @return the names, in the robot's order.
    * @throw std::runtime_error when the request fails.
    */
   std::vector<std::string> list() const;
   /**
-   * Whether the robot stores a tool of that name. One operations request.
+   * Whether the robot stores a tool of that name. One operations request (up to 6 s).
    * @param name tool name, compared byte for byte.
    * @return true when listed.
    * @throw std::runtime_error when the request fails.
    */
   bool exist(const std::string& name) const;
   /**
-   * Name of the tool in use. One operations request.
+   * Name of the tool in use. One operations request (up to 6 s).
    * @return the name; "Flange" when no tool is mounted.
    * @throw std::runtime_error when the request fails.
    */
   std::string name() const;
   /**
-   * Parameters of the tool in use. One operations request.
+   * Parameters of the tool in use. One operations request (up to 6 s).
    * @return the parameters.
    * @throw std::runtime_error when the request fails.
    */

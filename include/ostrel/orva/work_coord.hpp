@@ -39,20 +39,20 @@ class OSTREL_ORVA_API WorkCoord {
   WorkCoord& operator=(const WorkCoord&) = delete;
 
   /**
-   * Names of the work coordinates stored on the robot. One operations request.
+   * Names of the work coordinates stored on the robot. One operations request (up to 6 s).
    * @return the names, in the robot's order.
    * @throw std::runtime_error when the request fails.
    */
   std::vector<std::string> list() const;
   /**
-   * Whether the robot stores a work coordinate of that name. One operations request.
+   * Whether the robot stores a work coordinate of that name. One operations request (up to 6 s).
    * @param name work coordinate name, compared byte for byte.
    * @return true when listed.
    * @throw std::runtime_error when the request fails.
    */
   bool exist(const std::string& name) const;
   /**
-   * Pose of a work coordinate. One operations request; the name is not looked up first.
+   * Pose of a work coordinate. One operations request (up to 6 s); the name is not looked up first.
    * @param name a stored work coordinate's name.
    * @return position [m], then quaternion (qw, qx, qy, qz), with 32-bit float precision.
    * @throw std::runtime_error when the request fails or the reply does not hold 7 values.

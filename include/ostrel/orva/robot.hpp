@@ -60,9 +60,9 @@ class OSTREL_ORVA_API Robot {
    *
    * In order: checks the serial number, creates the DDS endpoints (about 1.2 s of set-up pauses,
    * 0.7 s for a lite connection), waits up to 2 s for the robot's real-time states to arrive
-   * (not in lite), asks for the operations server's version (one operations request, at most
-   * about 6 s), the data server's version (one data-server request, at most 2 s) and the
-   * robot's description (one operations request, up to 6 s).
+   * (not in lite), asks for the operations server's version (one operations request, up to
+   * 6 s), the data server's version (one data-server request, up to 2 s) and the robot's
+   * description (one operations request, up to 6 s).
    *
    * @param serial_num serial number, a robot model name and an identifier joined by exactly one
    *   '-' or '_' (for example "Talvo4s-XYZ01"); blanks are removed. The model must be one of
@@ -72,8 +72,9 @@ class OSTREL_ORVA_API Robot {
    *   interface.
    * @param verbose log the banner, the connection, mode switches and timeliness warnings.
    * @param lite a reduced connection without heartbeat, stream data, event log and connection
-   *   and timeliness monitors: it never counts as connected, the state getters return default
-   *   values, and it does not wait for the robot to appear.
+   *   and timeliness monitors: it does not wait for the robot to appear and never counts as
+   *   connected; the getters that read the stream data (states(), actions(), the status and
+   *   input getters) return default values, while mode() and busy() still work.
    * @throw std::invalid_argument when the serial number does not hold exactly one separator.
    * @throw std::logic_error when the model is not supported, when either server's version does
    *   not match this library's, or for a CorvaneH robot.

@@ -23,9 +23,9 @@ struct ToolParams {
   double mass = 0.0;
   /** Centre of mass (x, y, z) in the flange frame [m]. */
   std::array<double, 3> com = {};
-  /** Inertia about the centre of mass: Ixx, Iyy, Izz, Ixy, Ixz, Iyz [kg m^2]. */
+  /** Inertia about the centre of mass: Ixx, Iyy, Izz, Ixy, Ixz, Iyz [kg·m^2]. */
   std::array<double, 6> inertia = {};
-  /** TCP pose in the flange frame: position [m], then quaternion (w, x, y, z). */
+  /** TCP pose in the flange frame: position [m], then unit quaternion (qw, qx, qy, qz). */
   std::array<double, 7> tcp_location = {};
 };
 

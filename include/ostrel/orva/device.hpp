@@ -100,8 +100,8 @@ class OSTREL_ORVA_API Device {
   void Disable(const std::string& name);
   /**
    * The device's parameters. Asks for the parameter names, then for each value: 1 + n
-   * operations requests for n parameters. A parameter whose value the robot refuses is left out
-   * with a warning in the log.
+   * operations requests for n parameters, each up to 6 s. A parameter whose value the robot refuses
+   * is left out with a warning in the log.
    * @param name a listed device name.
    * @return the parameters by name; a single number or text comes back as int, double or
    *   std::string, several as a vector.

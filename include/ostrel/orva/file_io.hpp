@@ -76,7 +76,7 @@ class OSTREL_ORVA_API FileIO {
   void DownloadTrajFile(const std::string& file_name, const std::string& save_dir);
   /**
    * Uploads file_dir/file_name to the robot under file_name. Works in any control mode. One
-   * operations request.
+   * operations request (up to 6 s).
    * @param file_dir local directory holding the file.
    * @param file_name name of the file, locally and on the robot; a relative name without "..".
    * @throw std::invalid_argument when file_name is absolute or holds "..", or the file cannot be
@@ -117,8 +117,8 @@ class OSTREL_ORVA_API FileIO {
    * per mesh, in link-name order. The directory is created, with its parents, even when no link
    * has a mesh.
    * @param save_dir local directory.
-   * @throw std::runtime_error when a request fails, the description cannot be parsed or names a
-   *   link without a name, or a file cannot be saved.
+   * @throw std::runtime_error when a request fails, the description cannot be parsed, has no
+   *   robot element or names a link without a name, or a file cannot be saved.
    * @throw std::filesystem::filesystem_error when the directory cannot be created.
    */
   void DownloadCollisionMesh(const std::string& save_dir);

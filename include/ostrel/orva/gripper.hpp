@@ -80,8 +80,9 @@ class OSTREL_ORVA_API Gripper {
 
   /**
    * Enables the gripper device and reads its ranges ("minWidth", "maxWidth", "minVel",
-   * "maxVel", "minForce", "maxForce"). At most one gripper is enabled at a time. Once the
-   * device is enabled it counts as enabled, also when reading its ranges fails afterwards.
+   * "maxVel", "minForce", "maxForce"): one operations request to enable, then 1 + n for the n
+   * parameters, each up to 6 s. At most one gripper is enabled at a time. Once the device is
+   * enabled it counts as enabled, also when reading its ranges fails afterwards.
    * @param name the device name.
    * @throw std::logic_error when a gripper is already enabled; nothing is sent.
    * @throw std::invalid_argument when no device has that name.
@@ -126,7 +127,7 @@ class OSTREL_ORVA_API Gripper {
   void Move(double width, double velocity, double force_limit);
   /**
    * Holds the fingers where they are: moves to the current width at the smallest velocity. One
-   * operations request.
+   * operations request (up to 6 s).
    * @throw std::logic_error when no gripper is enabled.
    * @throw std::invalid_argument when the device no longer exists.
    * @throw std::runtime_error when the request fails.

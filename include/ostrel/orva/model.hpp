@@ -125,7 +125,7 @@ class OSTREL_ORVA_API Model {
 
   /**
    * Asks the robot whether a pose is reachable (inverse kinematics on the robot). One
-   * operations request; the local model is not used.
+   * operations request (up to 6 s); the local model is not used.
    * @param pose target pose: position [m], then unit quaternion (qw, qx, qy, qz); passed to the
    *   robot unchanged.
    * @param seed_positions joint positions [rad] to start from, one per joint.
@@ -148,23 +148,24 @@ class OSTREL_ORVA_API Model {
   /**
    * Copies the origin ("xyz" and "rpy") of each joint in the robot's URDF into the first joint
    * of the same name in a URDF template, rewriting the file in place. Everything else in the
-   * template keeps its content. One operations request for the URDF; the model is not touched.
+   * template keeps its content. One operations request (up to 6 s) for the URDF; the model is
+   * not touched.
    * @param template_urdf_path path of the template.
-   * @throw std::invalid_argument when the template cannot be loaded.
-   * @throw std::runtime_error when the URDF cannot be obtained or parsed, or the file cannot be
-   *   saved.
+   * @throw std::invalid_argument when the template cannot be loaded or has no robot element.
+   * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
+   *   or the file cannot be saved.
    */
   void SyncURDF(const std::string& template_urdf_path);
   /**
    * Copies the joint origins of the robot's URDF into the "kinematics" section of a YAML
    * template (keys x, y, z [m] and roll, pitch, yaw [rad] of each joint named there),
-   * rewriting the whole file in place; its comments are not kept. One operations request for
-   * the URDF; the model is not touched.
+   * rewriting the whole file in place; its comments are not kept. One operations request (up
+   * to 6 s) for the URDF; the model is not touched.
    * @param template_yaml_path path of the template.
    * @return the number of joints synced.
    * @throw std::invalid_argument when the template cannot be loaded or has no "kinematics" key.
-   * @throw std::runtime_error when the URDF cannot be obtained or parsed, or the file cannot be
-   *   saved.
+   * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
+   *   or the file cannot be saved.
    */
   std::size_t SyncKinematicsYAML(const std::string& template_yaml_path);
 

@@ -14,6 +14,20 @@
 #include <ostrel/orva/data.hpp>
 #include <ostrel/orva/export.hpp>
 
+/**
+ * @mainpage libostrel_orva
+ *
+ * A client library for a force-controlled robot arm reached over DDS. Start with
+ * ostrel::orva::Robot, the connection to one robot: construct it with the robot's serial number,
+ * read its states, switch its control mode and stream or send commands. The service classes
+ * built on a Robot manage its devices and gripper (ostrel::orva::Device, ostrel::orva::Gripper),
+ * files (ostrel::orva::FileIO), tools and work coordinates (ostrel::orva::Tool,
+ * ostrel::orva::WorkCoord), safety limits (ostrel::orva::Safety) and maintenance
+ * (ostrel::orva::Maintenance), and compute its kinematics and dynamics (ostrel::orva::Model).
+ * ostrel::orva::Scheduler runs an application's periodic tasks on real-time threads. Units and
+ * error conventions are on the page of namespace ostrel::orva.
+ */
+
 /** The robot-arm client library. */
 namespace ostrel {
 /**

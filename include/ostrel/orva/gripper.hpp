@@ -1,6 +1,10 @@
 #pragma once
 
-// Gripper records. Their field names, order and types are shared with the Python bindings.
+/**
+ * @file
+ * Gripper control and its records. The records' field names, order and types are shared with
+ * the Python bindings.
+ */
 
 #include <iosfwd>
 #include <memory>
@@ -23,44 +27,122 @@ struct GripperStates {
 
 /** Parameters of the enabled gripper; the empty record (empty name, zeros) when none is. */
 struct GripperParams {
+  /** Device name of the enabled gripper. */
   std::string name;
-  /** Opening width range [m]. */
+  /** Smallest opening width [m]. */
   double min_width = 0.0;
+  /** Largest opening width [m]. */
   double max_width = 0.0;
-  /** Finger velocity range [m/s]. */
+  /** Smallest finger velocity [m/s]. */
   double min_vel = 0.0;
+  /** Largest finger velocity [m/s]. */
   double max_vel = 0.0;
-  /** Force range [N]. */
+  /** Smallest force [N]. */
   double min_force = 0.0;
+  /** Largest force [N]. */
   double max_force = 0.0;
 };
 
-/** Writes the state as text; leaves the stream in fixed notation with 3 decimals. */
+/**
+ * Writes the state as text: "{", the three fields one per line as "\"name\": value", "}".
+ * Leaves the stream in fixed notation with 3 decimals.
+ * @param os the stream.
+ * @param states the state.
+ * @return os.
+ */
 OSTREL_ORVA_API std::ostream& operator<<(std::ostream& os, const GripperStates& states);
 
 class Robot;
 
-/** Drives one gripper device at a time. Inputs are checked against the enabled gripper's ranges
- * and sent 0.0001 inside them. The operations but states() are serialised per object. */
+/**
+ * Drives one gripper device at a time, through a Device of its own.
+ *
+ * Inputs are checked against the enabled gripper's ranges (bounds included) and sent 0.0001
+ * inside them. Every operation but states() holds the object's lock for its whole duration,
+ * device requests included; each device request is an operations request of up to 3 attempts
+ * of 2 s. Destroying a Gripper does not disable the gripper on the robot.
+ */
 class OSTREL_ORVA_API Gripper {
  public:
+  /**
+   * Shares the robot's connection and fetches its device names (one operations request, up to 6 s).
+   * @param robot the connected robot; it may be destroyed before the Gripper.
+   * @throw std::runtime_error when the Robot has no connection, or the device list request
+   *   fails (with the texts of Device).
+   */
   explicit Gripper(const Robot& robot);
+  /** Releases the shared connection; sends nothing. */
   virtual ~Gripper();
+  /** Not copyable. */
   Gripper(const Gripper&) = delete;
+  /** Not copyable. */
   Gripper& operator=(const Gripper&) = delete;
 
-  /** Enables the device and reads its ranges; at most one gripper is enabled at a time. */
+  /**
+   * Enables the gripper device and reads its ranges ("minWidth", "maxWidth", "minVel",
+   * "maxVel", "minForce", "maxForce"): one operations request to enable, then 1 + n for the n
+   * parameters, each up to 6 s. At most one gripper is enabled at a time. Once the device is
+   * enabled it counts as enabled, also when reading its ranges fails afterwards.
+   * @param name the device name.
+   * @throw std::logic_error when a gripper is already enabled; nothing is sent.
+   * @throw std::invalid_argument when no device has that name.
+   * @throw std::runtime_error when a request fails, or a range is missing or not a double.
+   */
   void Enable(const std::string& name);
+  /**
+   * Disables the enabled gripper and clears params(). One operations request (up to 6 s).
+   * @throw std::logic_error when no gripper is enabled.
+   * @throw std::invalid_argument when the device no longer exists.
+   * @throw std::runtime_error when the request fails; the gripper stays enabled.
+   */
   void Disable();
+  /**
+   * Sends the initialisation command. One operations request (up to 6 s).
+   * @throw std::logic_error when no gripper is enabled.
+   * @throw std::invalid_argument when the device no longer exists.
+   * @throw std::runtime_error when the request fails.
+   */
   void Init();
-  /** Grasps with force control [N]. */
+  /**
+   * Grasps with force control. One operations request (up to 6 s).
+   * @param force gripping force [N] in [GripperParams::min_force, GripperParams::max_force].
+   * @throw std::logic_error when no gripper is enabled.
+   * @throw std::invalid_argument when force is outside its range, or the device no longer
+   *   exists.
+   * @throw std::runtime_error when the request fails.
+   */
   void Grasp(double force);
-  /** Moves the fingers to a width [m] at a velocity [m/s] with a force limit [N]. */
+  /**
+   * Moves the fingers to a width. One operations request (up to 6 s). The three inputs are
+   * checked, in order, before any is sent.
+   * @param width target opening width [m] in [GripperParams::min_width,
+   *   GripperParams::max_width].
+   * @param velocity finger velocity [m/s] in [GripperParams::min_vel, GripperParams::max_vel].
+   * @param force_limit force limit [N] in [GripperParams::min_force, GripperParams::max_force].
+   * @throw std::logic_error when no gripper is enabled.
+   * @throw std::invalid_argument when an input is outside its range, or the device no longer
+   *   exists.
+   * @throw std::runtime_error when the request fails.
+   */
   void Move(double width, double velocity, double force_limit);
-  /** Holds the fingers at their current width. */
+  /**
+   * Holds the fingers where they are: moves to the current width at the smallest velocity. One
+   * operations request (up to 6 s).
+   * @throw std::logic_error when no gripper is enabled.
+   * @throw std::invalid_argument when the device no longer exists.
+   * @throw std::runtime_error when the request fails.
+   */
   void Stop();
-  /** The latest live state; takes no gripper lock and needs no enabled gripper. */
+  /**
+   * The gripper's live state from the latest real-time states sample. Takes no gripper lock and
+   * needs no enabled gripper; sends nothing.
+   * @return the state.
+   */
   GripperStates states() const;
+  /**
+   * The enabled gripper's parameters, read by Enable(). Sends nothing.
+   * @return a copy; the empty record when no gripper is enabled.
+   */
   GripperParams params() const;
 
  private:

@@ -1,6 +1,9 @@
 #pragma once
 
-// The robot's kinematics and dynamics, computed locally from the robot's own model description.
+/**
+ * @file
+ * The robot's kinematics and dynamics, computed locally from the robot's own model description.
+ */
 
 #include <array>
 #include <cstddef>
@@ -17,54 +20,153 @@ namespace orva {
 
 class Robot;
 
-/** Rigid-body model of the connected robot and of the tool in use, built from the URDF the
- * robot serves. Joint-space results follow the robot's joint order; link results are in the
- * robot's base frame. Call Update after construction and after every Reload before the
- * computed queries. Calls on one Model are serialised. The Robot must outlive the Model. */
+/**
+ * Rigid-body model of the connected robot and of the tool in use, built from the URDF the robot
+ * serves; a tool other than "Flange" is added as a body "tool" fixed to the link "flange".
+ *
+ * The computed queries (M, C, g, c, J, dJ, T) use the joint positions and velocities last given
+ * to Update; after construction and after every Reload the model stands at zero positions and
+ * velocities. Joint-space results follow the robot's joint order and have RobotInfo::DoF rows or
+ * columns; link results are expressed in the robot's base frame (the model's world frame). The
+ * model does not follow the robot by itself: call Reload after the tool in use or its parameters
+ * changed. Calls that touch the model are serialised by the object's lock; reachable and
+ * configuration_score take no lock. The Robot must outlive the Model.
+ */
 class OSTREL_ORVA_API Model {
  public:
-  /** Builds the model; gravity is the gravitational acceleration in the base frame [m/s^2]. */
+  /**
+   * Builds the model: one operations request for the tool in use and one for the robot's URDF,
+   * each up to 3 attempts of 2 s.
+   * @param robot the connected robot; it must outlive this object.
+   * @param gravity gravitational acceleration in the base frame [m/s^2].
+   * @throw std::runtime_error when the Robot has no connection, a request fails, or the URDF
+   *   cannot be parsed into a tree of links.
+   * @throw std::logic_error for an Ombrine robot (before any request), or when the URDF's
+   *   joints do not match RobotInfo::DoF.
+   * @throw std::out_of_range when a tool is in use and the URDF has no link "flange".
+   */
   explicit Model(const Robot& robot,
                  const Eigen::Vector3d& gravity = Eigen::Vector3d(0.0, 0.0, -9.81));
+  /** Releases the shared connection; sends nothing. */
   virtual ~Model();
+  /** Not copyable. */
   Model(const Model&) = delete;
+  /** Not copyable. */
   Model& operator=(const Model&) = delete;
 
-  /** Rebuilds the model from the robot's URDF and the tool now in use. When it fails, the
-   * model held before stays in use. */
+  /**
+   * Rebuilds the model from the robot's URDF and the tool now in use, as the constructor does,
+   * and resets it to zero positions and velocities. Holds the lock across both requests. When
+   * it fails, the model held before stays in use.
+   * @throw std::runtime_error when a request fails or the URDF cannot be parsed.
+   * @throw std::logic_error when the URDF's joints do not match RobotInfo::DoF.
+   * @throw std::out_of_range when a tool is in use and the URDF has no link "flange".
+   */
   void Reload();
-  /** Sets the joint positions [rad] and velocities [rad/s] that the queries use. */
+  /**
+   * Sets the state that the computed queries use.
+   * @param positions joint positions [rad], one per joint.
+   * @param velocities joint velocities [rad/s], one per joint.
+   * @throw std::invalid_argument when a vector does not hold DoF values (positions tested
+   *   first); the state is unchanged.
+   */
   void Update(const std::vector<double>& positions, const std::vector<double>& velocities);
 
-  /** Joint-space mass matrix, DoF x DoF. */
+  /**
+   * Joint-space mass (inertia) matrix at the current positions.
+   * @return DoF x DoF matrix [kg·m^2 for revolute joints].
+   */
   Eigen::MatrixXd M();
-  /** Coriolis matrix, DoF x DoF. */
+  /**
+   * Coriolis matrix at the current positions and velocities.
+   * @return DoF x DoF matrix.
+   */
   Eigen::MatrixXd C();
-  /** Joint torques that hold the robot against gravity. */
+  /**
+   * Joint torques that hold the robot against gravity at the current positions.
+   * @return DoF torques [N·m].
+   */
   Eigen::VectorXd g();
-  /** Coriolis and centrifugal joint torques. */
+  /**
+   * Coriolis and centrifugal joint torques at the current positions and velocities, gravity
+   * excluded.
+   * @return DoF torques [N·m].
+   */
   Eigen::VectorXd c();
-  /** Jacobian of the link frame's origin in the base frame, 6 x DoF: linear rows first. */
+  /**
+   * Jacobian of the link frame's origin, expressed in the base frame.
+   * @param link_name a name from link_names().
+   * @return 6 x DoF matrix: rows 0 to 2 the linear velocity (x, y, z) [m/s], rows 3 to 5 the
+   *   angular velocity (x, y, z) [rad/s] per unit joint velocity; columns of joints that do not
+   *   move the link are zero.
+   * @throw std::invalid_argument when the model has no link of that name.
+   */
   Eigen::MatrixXd J(const std::string& link_name);
-  /** Time derivative of J at the current velocities. */
+  /**
+   * Time derivative of J at the current positions and velocities, rows as in J.
+   * @param link_name a name from link_names().
+   * @return 6 x DoF matrix.
+   * @throw std::invalid_argument when the model has no link of that name.
+   */
   Eigen::MatrixXd dJ(const std::string& link_name);
-  /** Pose of the link frame in the base frame as a homogeneous transform. */
+  /**
+   * Pose of the link frame in the base frame.
+   * @param link_name a name from link_names().
+   * @return homogeneous transform: rotation in the upper-left 3 x 3 block, position [m] in the
+   *   last column, (0, 0, 0, 1) as last row.
+   * @throw std::invalid_argument when the model has no link of that name.
+   */
   Eigen::Matrix4d T(const std::string& link_name);
-  /** Names of all links of the model, the root first ("tool" when a tool is in use). */
+  /**
+   * Names of all links of the model. Needs no Update.
+   * @return the names, the root first; "tool" when a tool is in use.
+   */
   std::vector<std::string> link_names() const;
 
-  /** Asks the robot whether the pose (position, quaternion w, x, y, z) is reachable from the
-   * seed joint positions; returns the answer and the joint positions it found. */
+  /**
+   * Asks the robot whether a pose is reachable (inverse kinematics on the robot). One
+   * operations request (up to 6 s); the local model is not used.
+   * @param pose target pose: position [m], then unit quaternion (qw, qx, qy, qz); passed to the
+   *   robot unchanged.
+   * @param seed_positions joint positions [rad] to start from, one per joint.
+   * @param free_orientation let the robot leave the orientation free.
+   * @return whether the robot found the pose reachable, and the joint positions [rad] it found.
+   * @throw std::invalid_argument when seed_positions does not hold DoF values; nothing is sent.
+   * @throw std::runtime_error when the request fails or the reply is malformed.
+   */
   std::pair<bool, std::vector<double>> reachable(const std::array<double, 7>& pose,
                                                  const std::vector<double>& seed_positions,
                                                  bool free_orientation) const;
-  /** Two scores of the current configuration, each in [0, 100], from the robot. */
+  /**
+   * Two scores of the robot's current configuration, mapped from the data server's values.
+   * One data-server request of at most 2 s; the local model is not used.
+   * @return the two scores, each rising piecewise linearly from 0 to 100.
+   * @throw std::runtime_error when the request fails.
+   */
   std::pair<double, double> configuration_score() const;
 
-  /** Copies the robot's joint origins into a URDF template, in place. */
+  /**
+   * Copies the origin ("xyz" and "rpy") of each joint in the robot's URDF into the first joint
+   * of the same name in a URDF template, rewriting the file in place. Everything else in the
+   * template keeps its content. One operations request (up to 6 s) for the URDF; the model is
+   * not touched.
+   * @param template_urdf_path path of the template.
+   * @throw std::invalid_argument when the template cannot be loaded or has no robot element.
+   * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
+   *   or the file cannot be saved.
+   */
   void SyncURDF(const std::string& template_urdf_path);
-  /** Copies the robot's joint origins into the "kinematics" section of a YAML template, in
-   * place; returns the number of joints synced. */
+  /**
+   * Copies the joint origins of the robot's URDF into the "kinematics" section of a YAML
+   * template (keys x, y, z [m] and roll, pitch, yaw [rad] of each joint named there),
+   * rewriting the whole file in place; its comments are not kept. One operations request (up
+   * to 6 s) for the URDF; the model is not touched.
+   * @param template_yaml_path path of the template.
+   * @return the number of joints synced.
+   * @throw std::invalid_argument when the template cannot be loaded or has no "kinematics" key.
+   * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
+   *   or the file cannot be saved.
+   */
   std::size_t SyncKinematicsYAML(const std::string& template_yaml_path);
 
  private:

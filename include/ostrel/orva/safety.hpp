@@ -1,6 +1,9 @@
 #pragma once
 
-// Joint safety limits of the robot.
+/**
+ * @file
+ * Joint safety limits of the robot.
+ */
 
 #include <array>
 #include <memory>
@@ -14,37 +17,101 @@ namespace orva {
 
 /** Joint safety limits, one entry per arm joint. */
 struct SafetyLimits {
-  /** Joint position limits [rad]. */
+  /** Lower joint position limits [rad]. */
   std::vector<double> q_min;
+  /** Upper joint position limits [rad]. */
   std::vector<double> q_max;
-  /** Joint velocity limits of the normal and of the reduced safety state [rad/s]. */
+  /** Joint velocity limits of the normal safety state [rad/s]. */
   std::vector<double> dq_max_normal;
+  /** Joint velocity limits of the reduced safety state [rad/s]. */
   std::vector<double> dq_max_reduced;
 };
 
 class Robot;
 
-/** Reads and sets the robot's joint safety limits; opened with the access password this library
- * was built with. The setters need IDLE mode. The Robot must outlive the Safety. */
+/**
+ * Reads and sets the robot's joint safety limits; opened with the access password this library
+ * was built with. New limits are checked against the factory defaults of the robot's model and
+ * take effect on the robot; they show in current_limits() once the robot's description reports
+ * them. The setters need IDLE mode and send one operations request each (up to 3 attempts of
+ * 2 s). No lock. The Robot must outlive the Safety.
+ */
 class OSTREL_ORVA_API Safety {
  public:
+  /**
+   * Shares the robot's connection, checks the password and takes the defaults of the robot's
+   * model. Sends nothing.
+   * @param robot the connected robot; it must outlive this object.
+   * @param password the access password, compared exactly.
+   * @throw std::runtime_error when the Robot has no connection.
+   * @throw std::invalid_argument when the password is wrong.
+   * @throw std::logic_error when the robot model has no default limits (CorvaneL, CorvaneH).
+   */
   Safety(const Robot& robot, const std::string& password);
+  /** Releases the shared connection; sends nothing. */
   virtual ~Safety();
+  /** Not copyable. */
   Safety(const Safety&) = delete;
+  /** Not copyable. */
   Safety& operator=(const Safety&) = delete;
 
-  /** Factory defaults of the robot's model. */
+  /**
+   * Factory defaults of the robot's model. Sends nothing.
+   * @return the four limit vectors, one entry per arm joint.
+   */
   SafetyLimits default_limits() const;
-  /** Limits in force, from the robot's description; only the velocity limits of the current
-   * safety state are filled. */
+  /**
+   * Limits in force, from the robot's description, widened by 0.0436332 rad (2.5 degrees) per
+   * position limit and 0.174533 rad/s (10 degrees/s) per velocity limit. Sends nothing.
+   * @return the limits of the last RobotInfo::DoF_m joints; only the velocity limits of the
+   *   current safety state are filled (dq_max_reduced in the reduced state, dq_max_normal
+   *   otherwise), the other vector is empty.
+   */
   SafetyLimits current_limits() const;
-  /** Flag 5: enabling button pressed; flag 7: emergency stop pressed. */
+  /**
+   * The robot's safety inputs at the latest stream sample. Sends nothing.
+   * @return eight flags; flag 5 is the enabling button pressed, flag 7 the emergency stop
+   *   pressed.
+   */
   std::array<bool, 8> safety_inputs() const;
 
+  /**
+   * Sets the joint position limits. A minimum above its maximum is not refused.
+   * @param min_positions lower limits [rad], one per arm joint (RobotInfo::DoF_m), each within
+   *   the default [q_min, q_max].
+   * @param max_positions upper limits [rad], as many, each within the default [q_min, q_max].
+   * @throw std::logic_error when the robot is not in Mode::IDLE.
+   * @throw std::invalid_argument when a vector has the wrong size or a value is out of range.
+   * @throw std::runtime_error when the request fails.
+   */
   void SetJointPositionLimits(const std::vector<double>& min_positions,
                               const std::vector<double>& max_positions);
+  /**
+   * Sets the joint velocity limits of the normal safety state.
+   * @param max_velocities limits [rad/s], one per arm joint, each within [0.872665 (50
+   *   degrees/s), default dq_max_normal].
+   * @throw std::logic_error when the robot is not in Mode::IDLE.
+   * @throw std::invalid_argument when the vector has the wrong size or a value is out of range.
+   * @throw std::runtime_error when the request fails.
+   */
   void SetJointVelocityNormalLimits(const std::vector<double>& max_velocities);
+  /**
+   * Sets the joint velocity limits of the reduced safety state.
+   * @param max_velocities limits [rad/s], one per arm joint, each within [0.872665 (50
+   *   degrees/s), default dq_max_normal]: the normal-state default bounds them too.
+   * @throw std::logic_error when the robot is not in Mode::IDLE.
+   * @throw std::invalid_argument when the vector has the wrong size or a value is out of range.
+   * @throw std::runtime_error when the request fails.
+   */
   void SetJointVelocityReducedLimits(const std::vector<double>& max_velocities);
+  /**
+   * Sets the joint output-torque regulator.
+   * @param limiting_factor greater than 0; no upper bound.
+   * @param error_threshold greater than 0, at most 2147483647.
+   * @throw std::logic_error when the robot is not in Mode::IDLE.
+   * @throw std::invalid_argument when a value is out of range.
+   * @throw std::runtime_error when the request fails.
+   */
   void SetJointOutputTorqueRegulator(double limiting_factor, unsigned int error_threshold);
 
  private:

@@ -1,8 +1,9 @@
 #pragma once
 
-// Runs an application's periodic functions, each on a thread of its own with a SCHED_FIFO
-// priority or normal scheduling, released by a 1 ms timer thread at the highest SCHED_FIFO
-// priority pinned to CPU 1. Constructing one needs the right to use SCHED_FIFO.
+/**
+ * @file
+ * Runs an application's periodic functions on real-time threads.
+ */
 
 #include <cstddef>
 #include <functional>
@@ -13,32 +14,84 @@
 
 namespace ostrel::orva {
 
+/**
+ * Runs an application's periodic functions, each on a thread of its own with a SCHED_FIFO
+ * priority or normal scheduling, released by a 1 ms timer thread at the highest SCHED_FIFO
+ * priority pinned to CPU 1. Independent of any Robot.
+ *
+ * Each tick counts down every task's interval; a task whose count reaches zero gets one release
+ * and runs its function once per release. Releases accumulate: a function that runs longer than
+ * its interval runs again at once for every release that arrived meanwhile, and nothing is
+ * dropped. A function that throws ends its own thread silently; the other tasks keep running.
+ * Tasks cannot be removed; they live until the Scheduler is destroyed.
+ */
 class OSTREL_ORVA_API Scheduler {
  public:
-  // Starts the timer thread with ticking disabled; throws std::runtime_error on failure.
+  /**
+   * Starts the timer thread with ticking disabled. Needs the right to use SCHED_FIFO (even if
+   * every task will use normal scheduling) and a CPU 1.
+   * @throw std::runtime_error when the timer thread cannot be started, given its priority or
+   *   pinned to CPU 1.
+   */
   Scheduler();
-  // Stops and joins the timer, then every task in order of addition, waiting for task
-  // functions in progress to return.
+  /**
+   * Stops and joins the timer, then every task in order of addition, waiting for task functions
+   * in progress to return. A started scheduler may be destroyed directly. Must not overlap any
+   * other call on the same object, nor run on one of its task threads.
+   */
   virtual ~Scheduler();
 
+  /** Not copyable. */
   Scheduler(const Scheduler&) = delete;
+  /** Not copyable. */
   Scheduler& operator=(const Scheduler&) = delete;
 
-  // Adds a task and starts its thread, which waits for the first release; only while not
-  // started. interval_ms: the task's period; priority: 0 for normal scheduling or a SCHED_FIFO
-  // priority in [min_priority(), max_priority()]; cpu_affinity: -1 for no pinning or a CPU
-  // index of 2 or more. Throws std::logic_error, std::invalid_argument or std::runtime_error.
+  /**
+   * Adds a task and starts its thread, which waits for the first release. Only while not
+   * started; the task's first release comes one interval after Start.
+   * @param task the function to run; left untouched when a check fails, moved away otherwise
+   *   (also when its thread then fails to start).
+   * @param name unique task name, compared exactly; an empty name is a name.
+   * @param interval_ms the task's period [ms], at least 1.
+   * @param priority 0 for normal scheduling, or a SCHED_FIFO priority in [min_priority(),
+   *   max_priority()].
+   * @param cpu_affinity -1 for no pinning, or the index of a CPU, 2 or more (CPU 0 and CPU 1 are
+   *   kept free).
+   * @throw std::logic_error when the scheduler is started.
+   * @throw std::invalid_argument when priority, interval_ms or cpu_affinity is out of range, or
+   *   the name is taken (checked in that order).
+   * @throw std::runtime_error when the task's thread cannot be started or set up, for example
+   *   pinned to a CPU the machine lacks; nothing is added.
+   */
   void AddTask(std::function<void()>&& task, const std::string& name, int interval_ms, int priority,
                int cpu_affinity);
 
-  // Starts ticking; calling it again is allowed.
+  /**
+   * Starts ticking; the first tick comes at most 1 ms later. Calling it again is allowed. Tasks
+   * stopped earlier resume their count-down.
+   */
   void Start();
-  // Stops ticking; throws std::logic_error when not started. Releases already given still run.
+  /**
+   * Stops ticking. The threads stay and keep their count-down; releases already given still
+   * run.
+   * @throw std::logic_error when not started.
+   */
   void Stop();
 
-  // One below the timer thread's priority.
+  /**
+   * The highest priority a task may have: one below the timer thread's.
+   * @return the priority (98 on Linux).
+   */
   int max_priority() const;
+  /**
+   * The lowest SCHED_FIFO priority a task may have.
+   * @return the priority (1 on Linux).
+   */
   int min_priority() const;
+  /**
+   * The number of tasks added successfully.
+   * @return the count, tasks whose function has thrown included.
+   */
   std::size_t num_tasks() const;
 
  private:

@@ -1,0 +1,85 @@
+// Connects to a robot by its serial number, reads its states, switches to real-time joint
+// position control and, from a 1 ms Scheduler task, streams the posture it started in for one
+// second, then stops. Exits with 0 when every streamed command was accepted.
+//   scripts/netns-run build/examples/ostrel-using-the-library SERIAL
+// (against the simulated controller, started in the same network namespace).
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <ostrel/orva/robot.hpp>
+#include <ostrel/orva/scheduler.hpp>
+
+namespace {
+
+// Polls `condition` every 10 ms for at most `timeout`.
+template <typename Condition>
+bool WaitFor(Condition condition, std::chrono::milliseconds timeout) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace ostrel::orva;
+  using std::chrono::milliseconds;
+  const std::string serial = argc > 1 ? argv[1] : "Talvo4s-SIM01";
+  try {
+    // Blocks until the robot answers; DDS uses the loopback interface only.
+    Robot robot(serial, {"127.0.0.1"});
+    const std::size_t dof = robot.info().DoF;
+
+    // The getters return the latest samples; the first ones may still be on their way.
+    if (!WaitFor([&] { return robot.states().q.size() == dof; }, milliseconds(2000))) {
+      std::cerr << "no joint states from the robot\n";
+      return 1;
+    }
+    const RobotStates start = robot.states();
+    std::cout << "joint positions [rad]:";
+    for (const double q : start.q) std::cout << ' ' << q;
+    std::cout << '\n';
+
+    // SwitchMode returns before the robot reports the new mode.
+    robot.SwitchMode(Mode::RT_JOINT_POSITION);
+    if (!WaitFor([&] { return robot.mode() == Mode::RT_JOINT_POSITION; }, milliseconds(2000))) {
+      std::cerr << "the robot did not enter RT_JOINT_POSITION\n";
+      return 1;
+    }
+
+    // Declared after the Robot, so its task threads are joined before the Robot goes.
+    Scheduler scheduler;
+    const std::vector<double> zeros(dof, 0.0);
+    std::atomic<int> sent{0};
+    std::atomic<bool> refused{false};
+    scheduler.AddTask(
+        [&] {
+          // An exception would end this task's thread silently, so it is caught here.
+          try {
+            robot.StreamJointPosition(start.q, zeros, zeros);
+            ++sent;
+          } catch (const std::exception&) {
+            refused = true;
+          }
+        },
+        "hold posture", 1, scheduler.max_priority(), -1);
+    scheduler.Start();
+    std::this_thread::sleep_for(milliseconds(1000));
+    scheduler.Stop();
+
+    robot.Stop();  // back to IDLE
+    std::cout << sent << " commands streamed\n";
+    return sent > 0 && !refused ? 0 : 1;
+  } catch (const std::exception& e) {
+    std::cerr << e.what() << '\n';
+    return 1;
+  }
+}

@@ -125,6 +125,8 @@ bool SaveInChild(const Save& c, const fs::path& path, const std::string& content
 TEST(ReplaceFile, KeepsOwnerModeAndLinksOrLeavesTheFileAsItWas) {
   if (::geteuid() != 0) GTEST_SKIP() << "giving files to other users needs root";
   constexpr rlim_t kNone = RLIM_INFINITY;
+  // name; directory mode; owner, group, mode of the file; twin, via symlink, as nobody; size
+  // limit; saved, content kept
   const Save cases[] = {
       {"owner and group of another user", 0755, kOther, kOtherGroup, 0640, false, false, false,
        kNone, true, false},

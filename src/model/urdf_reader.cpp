@@ -100,8 +100,9 @@ Joint ReadJoint(const XMLElement& element) {
   joint.child = LinkOf(element, "child", joint.name);
   joint.origin = ReadOrigin(&element, owner);
   if (joint.type != JointType::kFixed) {
+    // Without <axis> the joint turns about z, as the robot's own software reads its URDF.
     const Eigen::Vector3d axis =
-        ReadVector(element.FirstChildElement("axis"), "xyz", owner, Eigen::Vector3d::UnitX());
+        ReadVector(element.FirstChildElement("axis"), "xyz", owner, Eigen::Vector3d::UnitZ());
     if (axis.norm() == 0.0) throw Error("Joint [" + joint.name + "] has a zero axis");
     joint.axis = axis.normalized();
   }

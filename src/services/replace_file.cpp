@@ -24,7 +24,8 @@ fs::path Resolved(const fs::path& target) {
   return error ? target : real;
 }
 
-bool WriteAll(int fd, const unsigned char* bytes, std::size_t size) {
+bool WriteAll(int fd, const void* data, std::size_t size) {
+  const auto* bytes = static_cast<const unsigned char*>(data);
   while (size > 0) {
     const ssize_t written = ::write(fd, bytes, size);
     if (written < 0) {
@@ -50,24 +51,80 @@ int CreateBeside(const fs::path& target, mode_t mode, fs::path& temp) {
   return -1;
 }
 
+enum class Outcome { kDone, kFailed, kNotByRename };
+
+// Writes a new file beside `target` and renames it over `target`. kNotByRename when the
+// result would not look like the old file to its users (its owner cannot be given to the new
+// one) or no file can be made or renamed there; the target is untouched then.
+Outcome RenameOver(const fs::path& target, const struct stat* existing, const void* data,
+                   std::size_t size) {
+  fs::path temp;
+  const int fd = CreateBeside(target, 0666, temp);
+  if (fd < 0) return Outcome::kNotByRename;
+  const auto give_up = [&](Outcome outcome) {
+    ::close(fd);
+    ::unlink(temp.c_str());
+    return outcome;
+  };
+  if (existing != nullptr) {
+    struct stat made {};
+    if (::fstat(fd, &made) != 0) return give_up(Outcome::kFailed);
+    const bool other_owner = made.st_uid != existing->st_uid || made.st_gid != existing->st_gid;
+    if (other_owner && ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
+      return give_up(Outcome::kNotByRename);
+    }
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    if (::fchmod(fd, existing->st_mode & 07777) != 0) return give_up(Outcome::kNotByRename);
+  }
+  if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) return give_up(Outcome::kFailed);
+  if (::close(fd) != 0) {
+    ::unlink(temp.c_str());
+    return Outcome::kFailed;
+  }
+  if (::rename(temp.c_str(), target.c_str()) != 0) {
+    ::unlink(temp.c_str());
+    return Outcome::kNotByRename;
+  }
+  return Outcome::kDone;
+}
+
+// Rewrites an existing file through its own inode: owner, mode, links and place stay.
+bool WriteInPlace(const fs::path& target, const void* data, std::size_t size) {
+  // Never creates; non-blocking so that a file swapped for a pipe cannot hang the open.
+  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened {};
+  bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
+  // Overwritten first and cut to length after, so that the blocks already held are reused
+  // rather than freed and claimed anew.
+  ok = ok && WriteAll(fd, data, size);
+  ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
+  ok = ok && ::fsync(fd) == 0;
+  ok = (::close(fd) == 0) && ok;
+  return ok;
+}
+
 }  // namespace
 
 bool ReplaceFile(const fs::path& target, const void* data, std::size_t size) {
   const fs::path real = Resolved(target);
   struct stat existing {};
-  const bool exists = ::stat(real.c_str(), &existing) == 0;
+  if (::stat(real.c_str(), &existing) != 0) {
+    return RenameOver(real, nullptr, data, size) == Outcome::kDone;
+  }
   // Only a regular file that could be written in place is replaced.
-  if (exists && (!S_ISREG(existing.st_mode) || ::access(real.c_str(), W_OK) != 0)) return false;
-
-  fs::path temp;
-  const int fd = CreateBeside(real, 0666, temp);
-  if (fd < 0) return false;
-  bool ok = !exists || ::fchmod(fd, existing.st_mode & 07777) == 0;
-  ok = ok && WriteAll(fd, static_cast<const unsigned char*>(data), size);
-  ok = (::close(fd) == 0) && ok;
-  ok = ok && ::rename(temp.c_str(), real.c_str()) == 0;
-  if (!ok) ::unlink(temp.c_str());
-  return ok;
+  if (!S_ISREG(existing.st_mode) || ::access(real.c_str(), W_OK) != 0) return false;
+  // Another name of the same file would keep the old content after a rename.
+  if (existing.st_nlink > 1) return WriteInPlace(real, data, size);
+  switch (RenameOver(real, &existing, data, size)) {
+    case Outcome::kDone:
+      return true;
+    case Outcome::kFailed:
+      return false;
+    case Outcome::kNotByRename:
+      break;
+  }
+  return WriteInPlace(real, data, size);
 }
 
 }  // namespace services

@@ -1,5 +1,8 @@
 // Copying the robot's joint origins into URDF and kinematics YAML templates, with the robot's
 // URDF handed in directly.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -151,6 +154,60 @@ TEST(SyncUrdfTemplate, FailuresLeaveTheTemplateByteIdentical) {
           {good, Serving("<model/>"), "Failed to find <robot> element in URDF", true},
       },
       SyncUrdfTemplate, "[ostrel::orva::Model::SyncURDF] ");
+}
+
+// Lets this process write no file past a few bytes while it lives, so that a save fails.
+class FileSizeCap {
+ public:
+  FileSizeCap() : handler_(std::signal(SIGXFSZ, SIG_IGN)) {
+    ::getrlimit(RLIMIT_FSIZE, &saved_);
+    const rlimit capped{8, saved_.rlim_max};
+    EXPECT_EQ(::setrlimit(RLIMIT_FSIZE, &capped), 0);
+  }
+  ~FileSizeCap() {
+    ::setrlimit(RLIMIT_FSIZE, &saved_);
+    std::signal(SIGXFSZ, handler_);
+  }
+  FileSizeCap(const FileSizeCap&) = delete;
+  FileSizeCap& operator=(const FileSizeCap&) = delete;
+
+ private:
+  void (*handler_)(int);
+  rlimit saved_{};
+};
+
+TEST(ModelFileSync, ASaveThatFailsSaysSoAndLeavesTheTemplate) {
+  const struct {
+    std::string template_text;
+    std::function<void(const std::string&)> sync;
+    std::string text;
+  } cases[] = {
+      {"<robot name=\"t\"><joint name=\"j1\"><origin/></joint></robot>",
+       [](const std::string& path) { SyncUrdfTemplate(path, Serving(kRobotUrdf)); },
+       "[ostrel::orva::Model::SyncURDF] Failed to save updated URDF to [{path}]"},
+      {"kinematics:\n  j1: {x: 1}\n",
+       [](const std::string& path) { SyncKinematicsYaml(path, Serving(kRobotUrdf)); },
+       "[ostrel::orva::Model::SyncKinematicsYAML] Failed to save updated YAML to [{path}]"},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string path = (dir / "template").string();
+    WriteFile(path, c.template_text);
+    std::string what;
+    {
+      FileSizeCap cap;
+      try {
+        c.sync(path);
+      } catch (const std::runtime_error& e) {
+        what = e.what();
+      }
+    }
+    std::string expected = c.text;
+    expected.replace(expected.find("{path}"), 6, path);
+    EXPECT_EQ(what, expected);
+    EXPECT_EQ(ReadFile(path), c.template_text) << c.text;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1) << c.text;
+  }
 }
 
 TEST(SyncKinematicsYaml, SetsTheOriginsOfListedJointsAndCountsThem) {

@@ -66,7 +66,7 @@ TEST(UrdfReader, FollowsUrdfFrameConventions) {
   testing::Evaluated arm = testing::FromUrdf(urdf, Eigen::Vector3d::Zero());
   const Multibody::Link& b = arm.mb.body(1);
   EXPECT_TRUE(b.axis.isApprox(Eigen::Vector3d::UnitZ()));               // normalised
-  EXPECT_TRUE(arm.mb.body(2).axis.isApprox(Eigen::Vector3d::UnitX()));  // URDF default
+  EXPECT_TRUE(arm.mb.body(2).axis.isApprox(Eigen::Vector3d::UnitZ()));  // no <axis>: z
   EXPECT_TRUE(b.inertia.com.isApprox(Eigen::Vector3d(0.1, 0.2, 0.3)));
   // Rz(0) Ry(pi/2) Rx(pi/2) carries inertial x to -z, y to x and z to -y.
   EXPECT_LT((b.inertia.rotational - Eigen::Vector3d(2, 3, 1).asDiagonal().toDenseMatrix()).norm(),
@@ -78,12 +78,12 @@ TEST(UrdfReader, FollowsUrdfFrameConventions) {
   Eigen::VectorXd q(2), dq = Eigen::VectorXd::Zero(2);
   q << h, 0.5;
   arm.Set(q, dq);
-  // Turning j1 spins b about its own z (world x here); j2 slides along b's x.
+  // Turning j1 spins b about its own z (world x here); j2, without <axis>, slides along b's z.
   const Eigen::Matrix3d expected =
       rotation * (Eigen::Matrix3d() << 0, -1, 0, 1, 0, 0, 0, 0, 1).finished();
   EXPECT_LT((arm.config.bodies[1].rotation - expected).norm(), 1e-5);
   EXPECT_LT(
-      (arm.config.bodies[2].position - (Eigen::Vector3d(1, 0, 0) + 0.5 * expected.col(0))).norm(),
+      (arm.config.bodies[2].position - (Eigen::Vector3d(1, 0, 0) + 0.5 * expected.col(2))).norm(),
       1e-5);
 }
 

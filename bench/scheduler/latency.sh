@@ -17,7 +17,9 @@ echo "preemption: ${preempt:-unknown}; cpuidle: $(cat /sys/devices/system/cpu/cp
 echo "cpus: $(nproc); load before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
 # cyclictest: one thread at the timer's priority, pinned to the timer's CPU, waking every 1 ms
-# by absolute clock_nanosleep on CLOCK_MONOTONIC (its default).
+# by absolute clock_nanosleep on CLOCK_MONOTONIC (its default); like the harness it holds
+# /dev/cpu_dma_latency at 0 (its default without --laptop). Latencies beyond the 10 ms histogram
+# are counted as overflows, which the harness reports.
 cyclictest --mlockall --quiet --priority="$priority" --affinity=1 --threads=1 \
   --interval=1000 --clock=0 --duration="${seconds}s" --histogram=10000 \
   --histfile="$histogram" >/dev/null

@@ -54,29 +54,45 @@ void PrintRow(const char* label, const Figures& f) {
   std::printf("%-34s %9.1f %9.1f %9.1f %9.1f\n", label, f.p50, f.p99, f.p999, f.max);
 }
 
-// cyclictest -h histogram: rows "latency_us count" per thread (one thread here); the exact
-// maximum comes from its "# Max Latencies:" line.
-bool ReadCyclictest(const std::string& path, Figures& out, long& samples) {
+// One thread's cyclictest histogram. Latencies beyond its range are not in the buckets but only
+// in the overflow count; a quantile that falls among them is known only to be at least `range_us`.
+struct Cyclictest {
+  Figures figures{};
+  long in_range = 0;
+  long overflows = 0;
+  long range_us = 0;
+  int quantiles_beyond_range = 0;
+};
+
+// cyclictest -h histogram: rows "latency_us count" per thread (one thread here), then
+// "# Histogram Overflows:" and the exact maximum on the "# Max Latencies:" line.
+bool ReadCyclictest(const std::string& path, Cyclictest& out) {
   std::ifstream in(path);
   if (!in) return false;
   std::vector<std::pair<long, long>> buckets;
   long max = -1;
-  samples = 0;
   std::string line;
+  auto value_after = [&line](const char* key, long& value) {
+    if (line.rfind(key, 0) != 0) return false;
+    value = std::strtol(line.c_str() + std::strlen(key), nullptr, 10);
+    return true;
+  };
   while (std::getline(in, line)) {
-    if (line.rfind("# Max Latencies:", 0) == 0) {
-      max = std::strtol(line.c_str() + std::strlen("# Max Latencies:"), nullptr, 10);
+    if (value_after("# Max Latencies:", max) ||
+        value_after("# Histogram Overflows:", out.overflows))
       continue;
-    }
     if (line.empty() || line[0] == '#') continue;
     std::istringstream row(line);
     long latency = 0;
     long count = 0;
-    if (row >> latency >> count && count > 0) {
+    if (!(row >> latency >> count)) continue;
+    out.range_us = std::max(out.range_us, latency + 1);
+    if (count > 0) {
       buckets.emplace_back(latency, count);
-      samples += count;
+      out.in_range += count;
     }
   }
+  const long samples = out.in_range + out.overflows;
   if (samples == 0) return false;
   auto at = [&](double q) {
     const auto rank = static_cast<long>(std::ceil(q * static_cast<double>(samples)));
@@ -85,10 +101,11 @@ bool ReadCyclictest(const std::string& path, Figures& out, long& samples) {
       seen += count;
       if (seen >= rank) return static_cast<double>(latency);
     }
-    return static_cast<double>(buckets.back().first);
+    ++out.quantiles_beyond_range;
+    return static_cast<double>(out.range_us);
   };
-  out = {at(kQuantiles[0]), at(kQuantiles[1]), at(kQuantiles[2]),
-         static_cast<double>(max >= 0 ? max : buckets.back().first)};
+  out.figures = {at(kQuantiles[0]), at(kQuantiles[1]), at(kQuantiles[2]),
+                 static_cast<double>(max >= 0 ? max : out.range_us)};
   return true;
 }
 
@@ -196,18 +213,26 @@ int main(int argc, char** argv) {
   PrintRow("period error |run gap - 1 ms|", Summarise(period_error));
 
   if (!histogram.empty()) {
-    Figures cyclic{};
-    long samples = 0;
-    if (!ReadCyclictest(histogram, cyclic, samples)) {
+    Cyclictest cyclic;
+    if (!ReadCyclictest(histogram, cyclic)) {
       std::fprintf(stderr, "cannot read cyclictest histogram %s\n", histogram.c_str());
       return 1;
     }
-    std::printf("cyclictest: %ld samples (1 us buckets)\n", samples);
-    PrintRow("cyclictest latency", cyclic);
+    std::printf(
+        "cyclictest: %ld samples, %ld of them overflows beyond its %ld us histogram (1 us "
+        "buckets); /dev/cpu_dma_latency held at 0 by cyclictest\n",
+        cyclic.in_range + cyclic.overflows, cyclic.overflows, cyclic.range_us);
+    PrintRow("cyclictest latency", cyclic.figures);
+    if (cyclic.quantiles_beyond_range > 0) {
+      std::printf(
+          "  the top %d cyclictest quantile(s) lie beyond the histogram: shown as %ld, a "
+          "lower bound\n",
+          cyclic.quantiles_beyond_range, cyclic.range_us);
+    }
     std::printf(
         "scheduler overhead over cyclictest (deadline to run minus cyclictest): "
         "p50 %.1f us, p99 %.1f us\n",
-        e2e.p50 - cyclic.p50, e2e.p99 - cyclic.p99);
+        e2e.p50 - cyclic.figures.p50, e2e.p99 - cyclic.figures.p99);
   }
   return 0;
 }

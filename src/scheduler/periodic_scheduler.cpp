@@ -1,5 +1,6 @@
 #include "scheduler/periodic_scheduler.hpp"
 
+#include <cstddef>
 #include <exception>
 #include <limits>
 #include <stdexcept>
@@ -18,18 +19,29 @@ PeriodicScheduler::PeriodicScheduler(std::uint32_t period_ms, const ThreadConfig
   timer_ = std::make_unique<Timer>("Timer", timer_config_, period_ms_, [this] { Tick(); });
 }
 
-PeriodicScheduler::~PeriodicScheduler() {
-  timer_.reset();  // no tick may run while the table goes
-  for (TaskEntry& row : tasks_) {
-    if (row.task && row.task->IsCallingThread()) {
+PeriodicScheduler::~PeriodicScheduler() { Shutdown(); }
+
+void PeriodicScheduler::Shutdown(std::mutex* table_mutex) {
+  timer_->Halt();  // no tick may run while the table goes
+  for (std::size_t i = 0;; ++i) {
+    std::shared_ptr<UserTask> task;
+    std::string name;
+    {
+      std::unique_lock<std::mutex> lock;
+      if (table_mutex != nullptr) lock = std::unique_lock<std::mutex>(*table_mutex);
+      if (i >= tasks_.size()) break;
+      task = std::move(tasks_[i].task);
+      name = tasks_[i].name;
+    }
+    if (task && task->IsCallingThread()) {
       // A task function is destroying its own scheduler: its thread cannot join itself.
       middleware2::Logger::LogErrorFormat(
           "[ostrel::scheduler::PeriodicScheduler::~PeriodicScheduler] task [{}] destroyed its "
           "own scheduler; its thread is left to end when the task returns",
-          row.name);
-      UserTask::Abandon(std::move(row.task));
+          name);
+      UserTask::Abandon(std::move(task));
     }
-    row.task.reset();
+    task.reset();  // the last reference: stops and joins the thread
   }
 }
 

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,8 +29,14 @@ class PeriodicScheduler {
   // Starts the timer thread with ticking disabled. Throws std::invalid_argument for a zero
   // period and the timer's std::runtime_error when its thread cannot be set up.
   PeriodicScheduler(std::uint32_t period_ms, const ThreadConfig& timer_config);
-  // Joins the timer, then every task in order of addition.
+  // Shuts down (if the owner has not already done so).
   ~PeriodicScheduler();
+
+  // Halts the timer, then joins every task thread in order of addition, including tasks added
+  // meanwhile. The objects stay, so a task function that calls Start, Stop or AddTask while it
+  // is being waited for finds them intact. `table_mutex`, if given, is the lock under which the
+  // owner calls AddTask; it is held only to read the table, never while joining.
+  void Shutdown(std::mutex* table_mutex = nullptr);
 
   PeriodicScheduler(const PeriodicScheduler&) = delete;
   PeriodicScheduler& operator=(const PeriodicScheduler&) = delete;

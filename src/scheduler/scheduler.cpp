@@ -34,7 +34,9 @@ class Scheduler::Impl {
     }
     Logger::LogDebug("[ostrel::orva::Scheduler] Initialization complete");
   }
-  virtual ~Impl() = default;
+  // Joins every thread before any member goes: a task function being waited for may still call
+  // Start, Stop, AddTask or num_tasks.
+  virtual ~Impl() { periodic->Shutdown(&mutex); }
 
   std::unique_ptr<scheduler::PeriodicScheduler> periodic;
   std::unordered_set<std::string> task_names;

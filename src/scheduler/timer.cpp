@@ -26,7 +26,9 @@ Timer::Timer(std::string name, const ThreadConfig& config, std::uint32_t period_
   if (!created.ok) throw std::runtime_error(created.message);
 }
 
-Timer::~Timer() {
+Timer::~Timer() { Halt(); }
+
+void Timer::Halt() {
   stop_requested_.store(true);
   const SchedulerResult joined = Join();
   if (!joined.ok) middleware2::Logger::LogErrorFormat("{}", joined.message);

@@ -17,8 +17,12 @@ class Timer : public PosixThread {
   // Starts the thread; throws std::runtime_error with the thread start message on failure.
   Timer(std::string name, const ThreadConfig& config, std::uint32_t period_ms,
         std::function<void()> tick);
-  // Stops and joins the thread: waits up to one period plus one tick.
+  // Halts the thread.
   ~Timer() override;
+
+  // Stops and joins the thread for good: waits up to one period plus one tick. The object stays
+  // usable, so enabling or disabling ticking afterwards is harmless and has no effect.
+  void Halt();
 
   void EnableTicking() { tick_enabled_.store(true); }
   // Returns once no tick is in progress, so the caller may change what the tick reads.

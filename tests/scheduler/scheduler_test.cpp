@@ -242,6 +242,45 @@ TEST(SchedulerTest, SchedulerDestroyedByItsOwnTaskStopsTheOthers) {
                 "destroyed its own scheduler; its thread is left to end when the task returns"});
 }
 
+// A task that stops its scheduler when its work is done while the owner destroys it (say on a
+// time-out): the destructor waits for the task, and the task's calls find the scheduler intact.
+// The task makes its calls only once the timer thread has ended, that is once destruction is
+// under way and waiting for this very call.
+TEST(SchedulerTest, TaskCallsWhileItsOwnerDestroysTheSchedulerAreHarmless) {
+  std::atomic<bool> entered{false};
+  std::atomic<bool> timer_ended{false};
+  std::atomic<int> stop_refusals{0};
+  std::atomic<size_t> seen_tasks{0};
+  auto scheduler = std::make_unique<Scheduler>();
+  Scheduler* raw = scheduler.get();
+  const pid_t timer = scheduler::testing::TopPriorityThreadId();
+  ASSERT_NE(timer, -1);
+  raw->AddTask(
+      [&] {
+        if (entered.exchange(true)) return;
+        timer_ended = Eventually([&] { return !scheduler::testing::ThreadAlive(timer); });
+        if (!timer_ended) return;
+        for (int round = 0; round < 2; ++round) {
+          try {
+            raw->Stop();
+          } catch (const std::logic_error&) {
+            ++stop_refusals;
+          }
+          raw->Start();
+        }
+        raw->Stop();
+        raw->AddTask([] {}, "late", 1, 0, -1);  // joined along with the others
+        seen_tasks = raw->num_tasks();
+      },
+      "finisher", 1, 0, -1);
+  raw->Start();
+  ASSERT_TRUE(Eventually([&] { return entered.load(); }));
+  scheduler.reset();
+  EXPECT_TRUE(timer_ended.load());
+  EXPECT_EQ(stop_refusals.load(), 0);
+  EXPECT_EQ(seen_tasks.load(), 2u);
+}
+
 TEST(SchedulerTest, ConstructionWithoutTheRightToSchedFifoFails) {
   const std::string out = RunInChild([] {
     if (!scheduler::testing::ForbidRealTime()) return std::string("setup");

@@ -4,6 +4,7 @@
 // bumped by task threads, and the process's log lines.
 
 #include <linux/capability.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
@@ -155,6 +157,27 @@ inline int ThreadCount() {
     }
   }
   return -1;
+}
+
+// The id of the one thread of this process at the top SCHED_FIFO priority (a scheduler's timer:
+// tasks are capped below it), or -1.
+inline pid_t TopPriorityThreadId() {
+  const int top = sched_get_priority_max(SCHED_FIFO);
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    const pid_t tid = std::stoi(entry.path().filename().string());
+    sched_param param{};
+    if (sched_getscheduler(tid) == SCHED_FIFO && sched_getparam(tid, &param) == 0 &&
+        param.sched_priority == top) {
+      return tid;
+    }
+  }
+  return -1;
+}
+
+inline bool ThreadAlive(pid_t tid) {
+  std::error_code error;
+  return std::filesystem::exists("/proc/self/task/" + std::to_string(tid), error);
 }
 
 }  // namespace ostrel::scheduler::testing

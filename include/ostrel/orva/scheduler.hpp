@@ -37,7 +37,9 @@ class OSTREL_ORVA_API Scheduler {
   /**
    * Stops and joins the timer, then every task in order of addition, waiting for task functions
    * in progress to return. A started scheduler may be destroyed directly. Must not overlap any
-   * other call on the same object, nor run on one of its task threads.
+   * other call from outside its tasks, nor run on one of its task threads. A task function that
+   * calls Start(), Stop() or num_tasks() while the destructor waits for it is safe: ticking no
+   * longer resumes, and the call has no further effect.
    */
   virtual ~Scheduler();
 

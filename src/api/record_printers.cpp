@@ -1,6 +1,7 @@
 #include <ctime>
 #include <iomanip>
 #include <ostream>
+#include <string>
 
 #include <ostrel/orva/data.hpp>
 #include <ostrel/orva/gripper.hpp>
@@ -33,9 +34,9 @@ std::ostream& operator<<(std::ostream& os, const RobotInfo& info) {
   writer.Text("serial_num", info.serial_num);
   writer.Text("software_ver", info.software_ver);
   writer.Text("model_name", info.model_name);
-  writer.Field("DoF_e") << info.DoF_e;
-  writer.Field("DoF_m") << info.DoF_m;
-  writer.Field("DoF") << info.DoF;
+  writer.Decimal("DoF_e", info.DoF_e);
+  writer.Decimal("DoF_m", info.DoF_m);
+  writer.Decimal("DoF", info.DoF);
   writer.List("K_x_nom", info.K_x_nom);
   writer.List("K_q_nom", info.K_q_nom);
   os.precision(3);
@@ -51,7 +52,8 @@ std::ostream& operator<<(std::ostream& os, const RobotInfo& info) {
 std::ostream& operator<<(std::ostream& os, const RobotStates& states) {
   SetFixed(os, 3);
   RecordWriter writer(os);
-  writer.Field("timestamp") << '[' << states.timestamp[0] << ", " << states.timestamp[1] << ']';
+  writer.Field("timestamp") << '[' << std::to_string(states.timestamp[0]) << ", "
+                            << std::to_string(states.timestamp[1]) << ']';
   writer.List("q", states.q);
   writer.List("theta", states.theta);
   writer.List("dq", states.dq);
@@ -106,7 +108,7 @@ std::ostream& operator<<(std::ostream& os, const RobotEvent& event) {
   RecordWriter writer(os);
   writer.Field("timestamp") << std::put_time(&local, "[%Y-%m-%d %H:%M:%S]");
   writer.Field("level") << EventLevelName(event.level);
-  writer.Field("id") << event.id;
+  writer.Decimal("id", event.id);
   writer.Text("description", event.description);
   writer.Text("consequences", event.consequences);
   writer.Text("probable_causes", event.probable_causes);

@@ -26,6 +26,12 @@ class RecordWriter {
     return os_ << '"' << name << "\": ";
   }
 
+  // An integer in decimal whatever base the caller set, without changing the stream's flags.
+  template <typename Integer>
+  void Decimal(const char* name, Integer value) {
+    Field(name) << std::to_string(value);
+  }
+
   // A text value, quoted as stored, without escaping.
   void Text(const char* name, const std::string& value) { Field(name) << '"' << value << '"'; }
 

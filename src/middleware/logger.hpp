@@ -66,7 +66,12 @@ class Logger {
     logger.Log(level, Format(format, args...));
   }
 
-  static void LogDebug(std::string_view text) { LogFormat(log_level::DEBUG, text); }
+  // A fixed text goes to Log as it is: a brace in it is no placeholder.
+  static void LogDebug(std::string_view text) {
+    Logger& logger = Instance();
+    if (log_level::DEBUG < logger.min_level_) return;
+    logger.Log(log_level::DEBUG, std::string(text));
+  }
   static void LogInfo(std::string_view text) { LogFormat(log_level::INFO, text); }
   static void LogWarn(std::string_view text) { LogFormat(log_level::WARN, text); }
   static void LogError(std::string_view text) { LogFormat(log_level::ERROR, text); }
@@ -107,6 +112,9 @@ class Logger {
   std::deque<LogRecord> History() const;
 
  private:
+  // Lowers the minimum level in tests, so that DEBUG lines can be seen.
+  friend class LoggerTestPeer;
+
   Logger();
   ~Logger() = default;
 
@@ -125,7 +133,7 @@ class Logger {
 
   mutable std::mutex config_mutex_;
   std::mutex print_mutex_;
-  LogLevel min_level_ = log_level::INFO;  // never changes after construction
+  LogLevel min_level_ = log_level::INFO;  // never changes after construction, except in tests
   LogLevel flush_level_ = log_level::WARN;
   bool colour_ = false;
   bool show_date_ = false;

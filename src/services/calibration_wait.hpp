@@ -23,7 +23,17 @@ void AwaitMode(const Robot& robot, Mode mode, std::string_view scope);
 // A full sleep; std::this_thread::sleep_for resumes after a signal with the remaining time.
 void SleepSeconds(int seconds);
 
-// Sleeps one second at a time while the robot reports busy.
+// Repeats {sleep one second; GuardCalibration} until `done()` holds; `done` is first asked after
+// a sleep.
+template <typename Done>
+void PollEverySecond(const Robot& robot, std::string_view scope, Done done) {
+  do {
+    SleepSeconds(1);
+    GuardCalibration(robot, scope);
+  } while (!done());
+}
+
+// Sleeps one second at a time while the robot reports busy; checks before the first sleep.
 void AwaitNotBusy(const Robot& robot, std::string_view scope);
 
 }  // namespace services

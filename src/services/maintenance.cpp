@@ -80,12 +80,10 @@ class Maintenance::Impl {
     r.SwitchMode(Mode::NRT_PRIMITIVE_EXECUTION);
     services::AwaitMode(r, Mode::NRT_PRIMITIVE_EXECUTION, kScope);
     r.ExecutePrimitive(kMoveJ, {{kTarget, services::CalibrationTarget(posture)}}, true);
-    do {
-      services::SleepSeconds(1);
-      services::GuardCalibration(r, kScope);
-    } while (!TargetReached(r));
+    services::PollEverySecond(r, kScope, [&r] { return TargetReached(r); });
     r.ExecutePrimitive(kCalibrationPrimitive, {{kWaitTime, kWaitTimeValue}}, true);
-    services::AwaitNotBusy(r, kScope);
+    // Sleeps before the first look: the robot may raise busy only a while after the reply.
+    services::PollEverySecond(r, kScope, [&r] { return !r.busy(); });
     services::SleepSeconds(1);
     if (r.fault()) {
       throw std::runtime_error(Tagged(kScope, "Fault occurred during the calibration"));

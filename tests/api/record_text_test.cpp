@@ -1,11 +1,14 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <iomanip>
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include <ostrel/orva/data.hpp>
 #include <ostrel/orva/gripper.hpp>
@@ -231,6 +234,49 @@ TEST_F(RobotEventTextTest, WritesLocalWholeSecondsAndLevelNames) {
     os.str("");
     os << kThird;
     EXPECT_EQ(os.str(), "0.7");
+  }
+}
+
+// A caller's std::hex neither reaches the integers of a record nor is taken off the stream.
+TEST(RecordTextTest, IntegersAreDecimalOnAHexStreamThatStaysHex) {
+  RobotInfo info;
+  info.DoF_e = 10;
+  info.DoF_m = 31;
+  info.DoF = 41;
+  RobotStates states;
+  states.timestamp = {-31, 255};
+  RobotEvent event;
+  event.id = 255;
+
+  const struct {
+    const char* record;
+    std::function<void(std::ostream&)> print;
+    std::vector<std::string> fields;
+    // What the printer may leave in the notation bits.
+    std::ios_base::fmtflags floatfield;
+  } rows[] = {
+      {"RobotInfo",
+       [&](std::ostream& os) { os << info; },
+       {"\"DoF_e\": 10, ", "\"DoF_m\": 31, ", "\"DoF\": 41, "},
+       std::ios_base::fixed},
+      {"RobotStates",
+       [&](std::ostream& os) { os << states; },
+       {"\"timestamp\": [-31, 255], "},
+       std::ios_base::fixed},
+      {"RobotEvent", [&](std::ostream& os) { os << event; }, {"\"id\": 255, "}, {}},
+  };
+  for (const auto& row : rows) {
+    std::ostringstream os;
+    os << std::hex << std::showbase;
+    const std::ios_base::fmtflags before = os.flags();
+    row.print(os);
+    for (const std::string& field : row.fields) {
+      EXPECT_THAT(os.str(), ::testing::HasSubstr(field)) << row.record;
+    }
+    EXPECT_EQ(os.flags(), before | row.floatfield) << row.record;
+    os.str("");
+    os << 255;
+    EXPECT_EQ(os.str(), "0xff") << row.record;
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -13,6 +14,21 @@
 #include <gtest/gtest.h>
 
 namespace ostrel::middleware2 {
+
+// Lets DEBUG lines through for one scope.
+class LoggerTestPeer {
+ public:
+  LoggerTestPeer() : saved_(Logger::Instance().min_level_) {
+    Logger::Instance().min_level_ = log_level::DEBUG;
+  }
+  ~LoggerTestPeer() { Logger::Instance().min_level_ = saved_; }
+  LoggerTestPeer(const LoggerTestPeer&) = delete;
+  LoggerTestPeer& operator=(const LoggerTestPeer&) = delete;
+
+ private:
+  LogLevel saved_;
+};
+
 namespace {
 
 using ::testing::internal::CaptureStdout;
@@ -156,6 +172,32 @@ TEST(LoggerLog, PrintsAndKeepsFormattedRecord) {
   ASSERT_GE(history.size(), 3u);
   EXPECT_EQ(history.back().text, "err");
   EXPECT_EQ(history.back().level, log_level::ERROR);
+}
+
+// A plain DEBUG text is logged as it is; the format front ends and the other plain texts still
+// go through the formatter.
+TEST(LoggerLog, PlainDebugTextKeepsItsBraces) {
+  const struct {
+    const char* front_end;
+    std::function<void()> log;
+    LogLevel level;
+    const char* kept;
+  } rows[] = {
+      {"LogDebug", [] { Logger::LogDebug("a {x} {{}} }} {"); }, log_level::DEBUG,
+       "a {x} {{}} }} {"},
+      {"LogDebugFormat", [] { Logger::LogDebugFormat("d {} {{}}", std::string("X")); },
+       log_level::DEBUG, "d X {}"},
+      {"LogInfo", [] { Logger::LogInfo("i {x} {{}}"); }, log_level::INFO, "i  {}"},
+  };
+  LoggerTestPeer debug_lines;
+  for (const auto& row : rows) {
+    CaptureStdout();
+    row.log();
+    GetCapturedStdout();
+    const LogRecord last = Logger::Instance().History().back();
+    EXPECT_EQ(last.level, row.level) << row.front_end;
+    EXPECT_EQ(last.text, row.kept) << row.front_end;
+  }
 }
 
 TEST(LoggerLog, DateOnlyWhileSwitchedOn) {

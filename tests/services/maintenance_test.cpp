@@ -107,6 +107,27 @@ TEST_F(MaintenanceTest, CalibrationMovesCalibratesSavesAndStops) {
       ("MoveJ(target = " + ValueToString(services::CalibrationTarget(posture)) + ")").c_str());
 }
 
+// A robot that raises busy only a while after the calibration primitive's reply: the save still
+// waits until busy is lowered again.
+TEST_F(MaintenanceTest, CalibrationSavesOnlyAfterBusyIsRaisedAndLowered) {
+  Maintenance maintenance(robot());
+  sim().Update([](SimState& s) {
+    s.services.torque_sensor_calibration.busy_delay = 500ms;
+    s.services.torque_sensor_calibration.duration = 1500ms;
+  });
+  maintenance.CalibrateJointTorqueSensors({});
+  ASSERT_THAT(SentIds(), ElementsAre(kSwitchMode, kPrimitive, kPrimitive, kSave, kSwitchMode));
+  const std::vector<sim::BusyChange> changes = sim().state().busy_changes;
+  ASSERT_EQ(changes.size(), 2u) << "the calibration ended while busy was raised";
+  EXPECT_TRUE(changes[0].busy);
+  EXPECT_FALSE(changes[1].busy);
+  // Counted in logged requests: busy rose after the calibration primitive (the third request)
+  // and fell before the save (the fourth) arrived.
+  EXPECT_EQ(changes[0].orva_requests, 3u);
+  EXPECT_EQ(changes[1].orva_requests, 3u);
+  EXPECT_EQ(sim().state().services.torque_calibrations_saved, 1);
+}
+
 TEST_F(MaintenanceTest, FaultedCalibrationIsNotSavedAndNotStopped) {
   Maintenance maintenance(robot());
   sim().Update([](SimState& s) { s.services.torque_sensor_calibration.faults = true; });

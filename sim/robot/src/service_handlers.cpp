@@ -329,15 +329,26 @@ bool SetPtpConfig(SimCore& core, const Request& request, Reply&) {
 
 // --- Calibrations ---
 
-// Busy before the reply; the calibration ends after its duration, in a fault if so set up.
+// Busy from `busy_delay` after the request (before the reply when 0) for the duration; ends in a
+// fault if so set up.
 void RunCalibration(SimCore& core, SimCalibration SimServices::*which) {
   const auto now = Clock::now();
+  // The timed changes outlive this call; the core outlives them.
+  const auto set_busy = [core = &core](SimState& s, bool busy) {
+    s.busy = busy;
+    s.busy_changes.push_back({busy, core->orva().log_size()});
+  };
   core.Update([&](SimState& state) {
     const SimCalibration calibration = state.services.*which;
-    state.busy = true;
+    const auto raised = now + calibration.busy_delay;
+    if (calibration.busy_delay.count() == 0) {
+      set_busy(state, true);
+    } else {
+      state.timed_changes.push_back({raised, [set_busy](SimState& s) { set_busy(s, true); }});
+    }
     state.timed_changes.push_back(
-        {now + calibration.duration, [faults = calibration.faults](SimState& s) {
-           s.busy = false;
+        {raised + calibration.duration, [set_busy, faults = calibration.faults](SimState& s) {
+           set_busy(s, false);
            if (faults) s.system_state = kFaultAuto;
          }});
   });

@@ -50,6 +50,8 @@ struct SimCalibration {
   // in a fault state (system state 14) when it ends.
   std::chrono::milliseconds duration{1200};
   bool faults = false;
+  // How long after the request busy is raised; 0: before the reply.
+  std::chrono::milliseconds busy_delay{0};
 };
 
 struct SimServices {

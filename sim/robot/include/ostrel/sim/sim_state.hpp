@@ -3,6 +3,7 @@
 
 #include <array>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -27,6 +28,13 @@ enum SimMode : std::int16_t {
 };
 
 struct SimState;
+
+// A calibration raising or lowering busy, and how many Orva requests the log held then: it
+// places the change among the logged requests without timing either.
+struct BusyChange {
+  bool busy = false;
+  std::size_t orva_requests = 0;
+};
 
 // A change the controller makes by itself once `due` comes (a mode taking effect, a fault
 // clearing); the streaming thread applies it.
@@ -95,6 +103,7 @@ struct SimState {
   std::chrono::microseconds late_command_gap{2000};
   std::chrono::steady_clock::time_point last_realtime_command{};
   std::vector<TimedChange> timed_changes;
+  std::vector<BusyChange> busy_changes;
 
   // What the service classes store on the robot (service_handlers.cpp).
   SimServices services;

@@ -1,11 +1,15 @@
-// The only file that sees the configured password: the build passes its bytes, each followed by
-// a comma, in OSTREL_ORVA_SAFETY_PASSWORD_BYTES. It is compared, never logged or printed.
+// The only file that sees the configured password setting: the build passes its iteration count
+// in OSTREL_ORVA_SAFETY_PASSWORD_ITERATIONS, and its salt and digest as byte values, each followed
+// by a comma, in OSTREL_ORVA_SAFETY_PASSWORD_SALT and OSTREL_ORVA_SAFETY_PASSWORD_DIGEST. Without
+// them no password is accepted.
 #include "services/safety_password.hpp"
 
 #include <cstddef>
 
-#ifndef OSTREL_ORVA_SAFETY_PASSWORD_BYTES
-#define OSTREL_ORVA_SAFETY_PASSWORD_BYTES
+#ifndef OSTREL_ORVA_SAFETY_PASSWORD_ITERATIONS
+#define OSTREL_ORVA_SAFETY_PASSWORD_ITERATIONS 0
+#define OSTREL_ORVA_SAFETY_PASSWORD_SALT
+#define OSTREL_ORVA_SAFETY_PASSWORD_DIGEST
 #endif
 
 namespace ostrel {
@@ -13,12 +17,20 @@ namespace orva {
 namespace services {
 
 namespace {
-constexpr unsigned char kPassword[] = {OSTREL_ORVA_SAFETY_PASSWORD_BYTES 0};
+
+constexpr unsigned char kSalt[] = {OSTREL_ORVA_SAFETY_PASSWORD_SALT 0};
+constexpr unsigned char kDigest[] = {OSTREL_ORVA_SAFETY_PASSWORD_DIGEST 0};
+
+template <std::size_t N>
+std::string_view Bytes(const unsigned char (&bytes)[N]) {
+  return std::string_view(reinterpret_cast<const char*>(bytes), N - 1);  // without the closing 0
+}
+
 }  // namespace
 
 bool SafetyPasswordAccepted(std::string_view given) {
   return PasswordMatches(
-      given, std::string_view(reinterpret_cast<const char*>(kPassword), sizeof(kPassword) - 1));
+      given, PasswordSetting{OSTREL_ORVA_SAFETY_PASSWORD_ITERATIONS, Bytes(kSalt), Bytes(kDigest)});
 }
 
 }  // namespace services

@@ -1,9 +1,11 @@
 // Safety limits known without a robot: defaults per model, limits in force, setter checks and the
 // password comparison.
 #include <cmath>
+#include <cstddef>
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -187,27 +189,61 @@ TEST(SafetySetterChecksTest, TorqueRegulator) {
   }
 }
 
+// Hex digits -> the bytes they spell.
+std::string Bytes(std::string_view hex) {
+  std::string bytes;
+  for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+    bytes.push_back(static_cast<char>(std::stoi(std::string(hex.substr(i, 2)), nullptr, 16)));
+  }
+  return bytes;
+}
+
 TEST(SafetyPasswordTest, OnlyTheExactConfiguredTextMatches) {
+  // Digests worked out apart from this library (Python's hashlib.pbkdf2_hmac): "s3cret-Pass" with
+  // 1000 iterations, and the PBKDF2-HMAC-SHA256 vector of RFC 7914 ("passwd", salt "salt", one
+  // iteration, its first 32 bytes).
+  const std::string salt = Bytes("5a1e0c4d9b3f2e7a8c6d1f0b4e2a9c37");
+  const std::string digest =
+      Bytes("27822254246505eedf40484a51fc857ab416170407eac7ebfc5350d59bed4f15");
+  const std::string rfc_digest =
+      Bytes("55ac046e56e3089fec1691c22544b605f94185216dde0465e68b9d57c20dacbc");
+  const PasswordSetting s3cret{1000, salt, digest};
+  const PasswordSetting none{};  // no password set for the build
+  // A setting only views its bytes: these outlive the cases.
+  const std::string short_salt = salt.substr(1);
+  const std::string short_digest = digest.substr(0, 31);
+  const std::string long_digest = digest + '\0';
   struct Case {
     const char* given;
-    const char* expected;
+    PasswordSetting expected;
     bool matches;
   };
   const std::vector<Case> cases{
-      {"s3cret-Pass", "s3cret-Pass", true},
-      {"wrong", "s3cret-Pass", false},
-      {"", "s3cret-Pass", false},
-      {"s3cret-Pass ", "s3cret-Pass", false},
-      {"S3CRET-PASS", "s3cret-Pass", false},
-      {"s3cret-Pas", "s3cret-Pass", false},
+      {"s3cret-Pass", s3cret, true},
+      {"wrong", s3cret, false},
+      {"", s3cret, false},
+      {"s3cret-Pass ", s3cret, false},
+      {"S3CRET-PASS", s3cret, false},
+      {"s3cret-Pas", s3cret, false},
       {"s3cret-Pass"
        "s3cret-Pass",
-       "s3cret-Pass", false},  // repeats the expected text
-      {"", "", false},         // no password set for the build
-      {"anything", "", false},
+       s3cret, false},  // repeats the expected text
+      {"", none, false},
+      {"anything", none, false},
+      {"passwd", {1, "salt", rfc_digest}, true},
+      // Salt and iteration count take part; a damaged setting matches nothing.
+      {"s3cret-Pass", {1001, salt, digest}, false},
+      {"s3cret-Pass", {1000, short_salt, digest}, false},
+      {"s3cret-Pass", {1000, salt, short_digest}, false},
+      {"s3cret-Pass", {1000, salt, long_digest}, false},
+      {"s3cret-Pass", {0, salt, digest}, false},
+      {"s3cret-Pass", {-1000, salt, digest}, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << '"' << c.given << "\" against \"" << c.expected << '"');
+    SCOPED_TRACE(testing::Message()
+                 << '"' << c.given << "\" against a setting of " << c.expected.iterations
+                 << " iterations, " << c.expected.salt.size() << " salt bytes, "
+                 << c.expected.digest.size() << " digest bytes");
     EXPECT_EQ(PasswordMatches(c.given, c.expected), c.matches);
   }
 }

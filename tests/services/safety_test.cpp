@@ -1,5 +1,5 @@
 // Safety against the simulated controller. This binary carries its own build of the password
-// setting ("Test-Only-Pa55"); see CMakeLists.txt.
+// check, set up for kPassword; see CMakeLists.txt.
 #include <array>
 #include <functional>
 #include <stdexcept>
@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <ostrel/orva/safety.hpp>
 
+#include "safety_test_password.hpp"
 #include "service_session.hpp"
 
 namespace ostrel::orva::testing {
@@ -19,7 +20,6 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
 
-const std::string kPassword = "Test-Only-Pa55";
 constexpr double kPi = 3.141592653589793;
 
 std::vector<float> Floats(const std::vector<double>& values) {

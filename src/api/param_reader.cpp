@@ -2,8 +2,8 @@
 #include <limits>
 #include <stdexcept>
 
-#include "api/number_text.hpp"
 #include "api/param_text.hpp"
+#include "base/number_text.hpp"
 
 namespace ostrel {
 namespace orva {
@@ -98,7 +98,7 @@ Token Classify(std::string word) {
     token.integer = ToInt(word);
     token.number = token.integer;
   } else if (IsDecimalForm(word)) {
-    const DecimalConversion conversion = ConvertDecimalClassic(word.c_str());
+    const base::DecimalConversion conversion = base::ConvertDecimalClassic(word.c_str());
     // Too large for a double: a stream would refuse it, so it stays a text.
     if (!std::isinf(conversion.value)) {
       if (conversion.range_error) throw std::out_of_range("stod");

@@ -2,17 +2,17 @@
 #include <stdexcept>
 #include <type_traits>
 
-#include "api/number_text.hpp"
 #include "api/param_text.hpp"
+#include "base/number_text.hpp"
 
 namespace ostrel {
 namespace orva {
 
 namespace {
 
-void Append(std::string& out, int value) { AppendInt(out, value); }
+void Append(std::string& out, int value) { base::AppendInt(out, value); }
 
-void Append(std::string& out, double value) { AppendGeneral(out, value); }
+void Append(std::string& out, double value) { base::AppendGeneral(out, value); }
 
 void Append(std::string& out, const std::string& value) { out += value; }
 

@@ -1,6 +1,6 @@
 #include <ostrel/orva/data.hpp>
 
-#include "api/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace ostrel {
 namespace orva {
@@ -13,7 +13,7 @@ template <typename Values>
 void AppendDisplayNumbers(std::string& out, const Values& values) {
   for (const double value : values) {
     if (!out.empty()) out += ' ';
-    AppendFixed(out, value, kDisplayDecimals);
+    base::AppendFixed(out, value, kDisplayDecimals);
   }
 }
 

@@ -6,7 +6,7 @@
 
 #include "api/operational_status.hpp"
 #include "api/robot_model.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel {
 namespace orva {

@@ -9,7 +9,7 @@
 #include "api/command_support.hpp"
 #include "api/operational_status.hpp"
 #include "api/robot_impl.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel {
 namespace orva {

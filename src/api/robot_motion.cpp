@@ -13,7 +13,7 @@
 #include "api/command_checks.hpp"
 #include "api/command_support.hpp"
 #include "api/robot_impl.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel {
 namespace orva {

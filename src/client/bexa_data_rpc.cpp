@@ -1,11 +1,10 @@
 #include "client/bexa_data_rpc.hpp"
 
-#include "api/number_text.hpp"
-#include "api/topic_prefixes.hpp"
-#include "client/c_number.hpp"
+#include "base/number_text.hpp"
 #include "client/command_ids.hpp"
 #include "client/dds_rpc_channel.hpp"
-#include "middleware/logger.hpp"
+#include "client/topic_prefixes.hpp"
+#include "logger/logger.hpp"
 #include "middleware/nodes.hpp"
 
 namespace ostrel {
@@ -62,8 +61,8 @@ RpcResult BexaDataRpc::GetPlanInfo(orva::PlanInfo& out) {
   out.node_path_time_period = texts[3];
   out.node_path_number = texts[4];
   out.assigned_plan_name = texts[5];
-  out.velocity_scale = orva::StodClassic(texts[6]);
-  out.waiting_for_step = StoiClassic(texts[7]) != 0;
+  out.velocity_scale = base::StodClassic(texts[6]);
+  out.waiting_for_step = base::StoiClassic(texts[7]) != 0;
   return Succeeded();
 }
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "api/topic_prefixes.hpp"
 #include "client/subscription.hpp"
+#include "client/topic_prefixes.hpp"
 #include "client/world_wrench.hpp"
 
 namespace ostrel {

@@ -2,9 +2,9 @@
 
 #include <chrono>
 
-#include "api/topic_prefixes.hpp"
 #include "client/subscription.hpp"
-#include "middleware/logger.hpp"
+#include "client/topic_prefixes.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel {
 namespace orva_impl {

@@ -1,8 +1,8 @@
 #include "client/motion_commands_pub.hpp"
 
-#include "api/topic_prefixes.hpp"
+#include "client/topic_prefixes.hpp"
+#include "logger/logger.hpp"
 #include "middleware/creation_pause.hpp"
-#include "middleware/logger.hpp"
 #include "middleware/nodes.hpp"
 
 namespace ostrel {

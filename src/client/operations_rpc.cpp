@@ -2,11 +2,11 @@
 
 #include <algorithm>
 
-#include "api/topic_prefixes.hpp"
 #include "client/command_ids.hpp"
 #include "client/crc32.hpp"
 #include "client/dds_rpc_channel.hpp"
-#include "middleware/logger.hpp"
+#include "client/topic_prefixes.hpp"
+#include "logger/logger.hpp"
 #include "middleware/nodes.hpp"
 
 namespace ostrel {

@@ -4,9 +4,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "api/topic_prefixes.hpp"
+#include "client/topic_prefixes.hpp"
+#include "logger/logger.hpp"
 #include "middleware/creation_pause.hpp"
-#include "middleware/logger.hpp"
 
 namespace ostrel {
 namespace orva_impl {

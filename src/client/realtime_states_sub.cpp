@@ -1,7 +1,7 @@
 #include "client/realtime_states_sub.hpp"
 
-#include "api/topic_prefixes.hpp"
 #include "client/subscription.hpp"
+#include "client/topic_prefixes.hpp"
 
 namespace ostrel {
 namespace orva_impl {

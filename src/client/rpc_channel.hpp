@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "client/rpc_result.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel {
 namespace orva_impl {

@@ -4,9 +4,9 @@
 #include <memory>
 #include <string>
 
+#include "logger/logger.hpp"
 #include "middleware/creation_pause.hpp"
 #include "middleware/fastdds_subscriber.hpp"
-#include "middleware/logger.hpp"
 
 namespace ostrel {
 namespace orva_impl {

@@ -6,10 +6,10 @@
 #include <tinyxml2.h>
 #include <yaml-cpp/yaml.h>
 
-#include "middleware/logger.hpp"
+#include "base/replace_file.hpp"
+#include "logger/logger.hpp"
 #include "model/fetched_urdf.hpp"
 #include "model/urdf_origin.hpp"
-#include "services/replace_file.hpp"
 
 namespace ostrel::orva_impl::model_files {
 namespace {
@@ -65,8 +65,7 @@ std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSourc
 
   YAML::Emitter emitter;
   emitter << document;
-  if (!emitter.good() ||
-      !orva::services::ReplaceFile(template_path, emitter.c_str(), emitter.size())) {
+  if (!emitter.good() || !base::ReplaceFile(template_path, emitter.c_str(), emitter.size())) {
     throw std::runtime_error(kTag + "Failed to save updated YAML to [" + template_path + "]");
   }
   return count;

@@ -6,13 +6,13 @@
 #include <ostrel/orva/robot.hpp>
 
 #include "api/robot_access.hpp"
+#include "base/transform.hpp"
 #include "client/command_ids.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 #include "model/model_impl.hpp"
 #include "model/tool_body.hpp"
-#include "model/transform.hpp"
 #include "model/urdf_reader.hpp"
-#include "services/service_support.hpp"
+#include "service_base/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "base/transform.hpp"
 #include "model/body_graph.hpp"
-#include "model/transform.hpp"
 
 namespace ostrel::orva_impl::rigid {
 

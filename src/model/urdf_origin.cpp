@@ -1,7 +1,7 @@
 #include "model/urdf_origin.hpp"
 
-#include "middleware/logger.hpp"
-#include "model/number_text.hpp"
+#include "base/number_text.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::orva_impl::rigid {
 namespace {
@@ -12,7 +12,7 @@ bool ReadTriple(const tinyxml2::XMLElement& origin, const char* attribute, const
   const char* text = origin.Attribute(attribute);
   if (text == nullptr) return true;
   Eigen::Vector3d value;
-  if (ReadLeadingNumbers(text, value.data(), 3) != 3) {
+  if (base::ReadLeadingNumbers(text, value.data(), 3) != 3) {
     middleware2::Logger::LogWarnFormat(
         "[ostrel::orva::Model::SyncKinematicsYAML] Skipped joint [{}]: attribute [{}] of its "
         "origin holds fewer than three numbers",

@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "model/number_text.hpp"
+#include "base/number_text.hpp"
 
 namespace ostrel::orva_impl::rigid {
 namespace {
@@ -25,7 +25,7 @@ struct Owner {
 void Read(const XMLElement* element, const char* attribute, const Owner& owner, double* out,
           int count) {
   const char* text = element == nullptr ? nullptr : element->Attribute(attribute);
-  if (text != nullptr && !ReadNumbers(text, out, count)) {
+  if (text != nullptr && !base::ReadNumbers(text, out, count)) {
     throw Error("Malformed attribute [" + std::string(attribute) + "] of " + owner.kind + " [" +
                 owner.name + "]");
   }

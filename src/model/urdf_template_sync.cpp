@@ -2,8 +2,8 @@
 
 #include <tinyxml2.h>
 
+#include "base/replace_file.hpp"
 #include "model/fetched_urdf.hpp"
-#include "services/replace_file.hpp"
 
 namespace ostrel::orva_impl::model_files {
 namespace {
@@ -53,7 +53,7 @@ void SyncUrdfTemplate(const std::string& template_path, const UrdfSource& fetch_
   tinyxml2::XMLPrinter printer;  // indented, as a file saved by tinyxml2
   target.Print(&printer);
   const auto size = static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0);
-  if (!orva::services::ReplaceFile(template_path, printer.CStr(), size)) {
+  if (!base::ReplaceFile(template_path, printer.CStr(), size)) {
     throw std::runtime_error(kTag + "Failed to save updated URDF to [" + template_path + "]");
   }
 }

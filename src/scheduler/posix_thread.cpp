@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 #include "scheduler/start_latch.hpp"
 
 namespace ostrel::scheduler {

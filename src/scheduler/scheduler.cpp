@@ -7,7 +7,7 @@
 #include <stdexcept>
 #include <unordered_set>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 #include "scheduler/periodic_scheduler.hpp"
 
 namespace ostrel::orva {

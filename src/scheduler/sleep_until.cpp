@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <string>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::scheduler {
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 #include "scheduler/futex.hpp"
 #include "scheduler/sleep_until.hpp"
 

@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <utility>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::scheduler {
 

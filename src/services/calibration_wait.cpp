@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "services/service_support.hpp"
+#include "service_base/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

@@ -4,7 +4,7 @@
 
 #include <tinyxml2.h>
 
-#include "services/service_support.hpp"
+#include "service_base/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

@@ -4,8 +4,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "service_base/service_support.hpp"
 #include "services/device_command.hpp"
-#include "services/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

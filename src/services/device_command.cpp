@@ -4,7 +4,7 @@
 #include <type_traits>
 #include <variant>
 
-#include "services/service_support.hpp"
+#include "service_base/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

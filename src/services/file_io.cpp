@@ -8,10 +8,10 @@
 #include <ostrel/orva/robot.hpp>
 
 #include "client/command_ids.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
+#include "service_base/service_support.hpp"
 #include "services/collision_meshes.hpp"
 #include "services/file_io_local.hpp"
-#include "services/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

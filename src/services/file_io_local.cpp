@@ -4,10 +4,10 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "base/replace_file.hpp"
 #include "client/crc32.hpp"
-#include "middleware/logger.hpp"
-#include "services/replace_file.hpp"
-#include "services/service_support.hpp"
+#include "logger/logger.hpp"
+#include "service_base/service_support.hpp"
 
 namespace ostrel {
 namespace orva {
@@ -44,7 +44,7 @@ RpcResult ReadRawBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, s
 }
 
 RpcResult SaveRawBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
-  if (ReplaceFile(path, bytes.data(), bytes.size())) return Succeeded();
+  if (base::ReplaceFile(path, bytes.data(), bytes.size())) return Succeeded();
   Logger::LogDebugFormat("Failed to save raw bytes to file [{}]", path.string());
   return Failed("Failed to save raw bytes to file");
 }

@@ -7,8 +7,8 @@
 
 #include <ostrel/orva/device.hpp>
 
+#include "service_base/service_support.hpp"
 #include "services/gripper_range.hpp"
-#include "services/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

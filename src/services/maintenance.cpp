@@ -8,10 +8,10 @@
 #include <ostrel/orva/robot.hpp>
 
 #include "api/robot_access.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
+#include "service_base/service_support.hpp"
 #include "services/calibration_wait.hpp"
 #include "services/maintenance_support.hpp"
-#include "services/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

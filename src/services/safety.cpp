@@ -5,9 +5,9 @@
 #include <ostrel/orva/robot.hpp>
 
 #include "api/robot_access.hpp"
+#include "service_base/service_support.hpp"
 #include "services/safety_limits.hpp"
 #include "services/safety_password.hpp"
-#include "services/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

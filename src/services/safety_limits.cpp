@@ -4,7 +4,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "services/service_support.hpp"
+#include "service_base/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

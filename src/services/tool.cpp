@@ -4,8 +4,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "service_base/service_support.hpp"
 #include "services/calibration_wait.hpp"
-#include "services/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "services/service_support.hpp"
+#include "service_base/service_support.hpp"
 
 namespace ostrel {
 namespace orva {

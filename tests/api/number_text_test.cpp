@@ -1,6 +1,6 @@
 // The locale-proof number texts against the standard library's own results in the C locale,
 // which is what they must reproduce whatever locale the application installs.
-#include "api/number_text.hpp"
+#include "base/number_text.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-namespace ostrel::orva {
+namespace ostrel::base {
 namespace {
 
 const double kNumbers[] = {0.0,
@@ -103,4 +103,4 @@ TEST(NumberText, StodClassicGivesTheResultsOfStod) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva
+}  // namespace ostrel::base

@@ -1,10 +1,10 @@
-#include "client/c_number.hpp"
+#include "base/number_text.hpp"
 
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-namespace ostrel::orva_impl {
+namespace ostrel::base {
 namespace {
 
 enum class Outcome { kValue, kInvalid, kOutOfRange };
@@ -40,4 +40,4 @@ TEST(StoiClassic, GivesTheStandardResults) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva_impl
+}  // namespace ostrel::base

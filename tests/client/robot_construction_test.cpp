@@ -11,7 +11,7 @@
 #include <ostrel/sim/sim_robot.hpp>
 
 #include "api/robot_access.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::orva {
 namespace {

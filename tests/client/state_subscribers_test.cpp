@@ -6,7 +6,7 @@
 #include "client/bexa_data_stream.hpp"
 #include "client/bexa_log_event.hpp"
 #include "client/realtime_states_sub.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::orva_impl {
 namespace {

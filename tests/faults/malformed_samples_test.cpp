@@ -14,7 +14,7 @@
 #include <gtest/gtest.h>
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 
-#include "api/topic_prefixes.hpp"
+#include "client/topic_prefixes.hpp"
 #include "malformed_cases.hpp"
 #include "messages/payload.hpp"
 #include "middleware/nodes.hpp"

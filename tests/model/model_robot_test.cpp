@@ -21,6 +21,7 @@
 #include <ostrel/sim/sim_robot.hpp>
 
 #include "api/robot_access.hpp"
+#include "base/transform.hpp"
 #include "client/crc32.hpp"
 #include "connected_robot.hpp"
 #include "model/body_graph.hpp"
@@ -28,7 +29,6 @@
 #include "model/dynamics.hpp"
 #include "model/jacobian.hpp"
 #include "model/tool_body.hpp"
-#include "model/transform.hpp"
 #include "model/urdf_reader.hpp"
 #include "model_test_support.hpp"
 #include "thrown.hpp"

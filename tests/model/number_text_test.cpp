@@ -1,9 +1,9 @@
-#include "model/number_text.hpp"
+#include "base/number_text.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-namespace ostrel::orva_impl::rigid {
+namespace ostrel::base {
 namespace {
 
 using ::testing::ElementsAre;
@@ -30,4 +30,4 @@ TEST(NumberText, ReadsWholeListsOrLeadingNumbers) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva_impl::rigid
+}  // namespace ostrel::base

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::orva_impl::rigid {
 namespace {

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::scheduler::testing {
 

@@ -10,7 +10,7 @@
 #include <ostrel/orva/device.hpp>
 #include <ostrel/orva/gripper.hpp>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 #include "service_session.hpp"
 
 namespace ostrel::orva::testing {

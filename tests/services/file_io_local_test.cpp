@@ -14,16 +14,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/replace_file.hpp"
 #include "client/crc32.hpp"
 #include "scratch_dir.hpp"
 #include "services/collision_meshes.hpp"
 #include "services/file_io_local.hpp"
-#include "services/replace_file.hpp"
 
 namespace ostrel::orva::services {
 namespace {
 
 namespace fs = std::filesystem;
+using base::ReplaceFile;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;

@@ -11,7 +11,7 @@
 #include <ostrel/orva/maintenance.hpp>
 
 #include "api/param_text.hpp"
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 #include "service_session.hpp"
 #include "services/maintenance_support.hpp"
 

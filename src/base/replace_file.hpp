@@ -5,9 +5,7 @@
 #include <cstddef>
 #include <filesystem>
 
-namespace ostrel {
-namespace orva {
-namespace services {
+namespace ostrel::base {
 
 // Writes `size` bytes to a new file beside `target` and renames it over `target` once every
 // write and the close have succeeded. A symbolic link is followed, so the file it names gets
@@ -19,6 +17,4 @@ namespace services {
 // Returns whether it succeeded.
 bool ReplaceFile(const std::filesystem::path& target, const void* data, std::size_t size);
 
-}  // namespace services
-}  // namespace orva
-}  // namespace ostrel
+}  // namespace ostrel::base

@@ -1,4 +1,4 @@
-#include "services/service_support.hpp"
+#include "service_base/service_support.hpp"
 
 #include <algorithm>
 #include <exception>

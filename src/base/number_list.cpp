@@ -1,10 +1,10 @@
-#include "model/number_text.hpp"
+#include "base/number_text.hpp"
 
 #include <cctype>
 #include <charconv>
 #include <cstring>
 
-namespace ostrel::orva_impl::rigid {
+namespace ostrel::base {
 namespace {
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
@@ -40,4 +40,4 @@ int ReadLeadingNumbers(const char* text, double* out, int count) {
   return count;
 }
 
-}  // namespace ostrel::orva_impl::rigid
+}  // namespace ostrel::base

@@ -1,4 +1,4 @@
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 #include <unistd.h>
 

@@ -1,14 +1,11 @@
-#include "client/c_number.hpp"
+#include "base/number_text.hpp"
 
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <stdexcept>
 
-#include "api/number_text.hpp"
-
-namespace ostrel {
-namespace orva_impl {
+namespace ostrel::base {
 namespace {
 
 // Keeps errno as the caller had it, as the standard conversions do.
@@ -28,7 +25,7 @@ class ErrnoSaver {
 }  // namespace
 
 int StoiClassic(const std::string& text) {
-  const locale_t c_locale = orva::ClassicCLocale();
+  const locale_t c_locale = ClassicCLocale();
   ErrnoSaver saver;
   char* end = nullptr;
   const long value = strtol_l(text.c_str(), &end, 10, c_locale);
@@ -37,5 +34,4 @@ int StoiClassic(const std::string& text) {
   return static_cast<int>(value);
 }
 
-}  // namespace orva_impl
-}  // namespace ostrel
+}  // namespace ostrel::base

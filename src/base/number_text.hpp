@@ -1,15 +1,15 @@
 #pragma once
 
 // Number text that ignores the process-wide locale: '.' as decimal separator, no grouping,
-// whatever locale the application installs.
+// whatever locale the application installs. One place for every layer that reads or writes
+// numbers as text.
 
 #include <locale.h>
 
 #include <cstddef>
 #include <string>
 
-namespace ostrel {
-namespace orva {
+namespace ostrel::base {
 
 // The C locale, made once; throws std::bad_alloc when it cannot be made.
 locale_t ClassicCLocale();
@@ -40,5 +40,17 @@ DecimalConversion ConvertDecimalClassic(const char* text);
 // error (overflow or underflow).
 double StodClassic(const std::string& text, std::size_t* pos = nullptr);
 
-}  // namespace orva
-}  // namespace ostrel
+// std::stoi with its exact results and exceptions, always read in the C locale.
+int StoiClassic(const std::string& text);
+
+// Number lists of URDF attributes.
+
+// Exactly `count` numbers separated by white space and nothing else. Returns false, leaving
+// `out` unspecified, when the text holds anything else.
+bool ReadNumbers(const char* text, double* out, int count);
+
+// Up to `count` numbers from the start of `text`, each after optional white space, as sscanf's
+// "%lf %lf %lf" reads them; returns how many were read.
+int ReadLeadingNumbers(const char* text, double* out, int count);
+
+}  // namespace ostrel::base

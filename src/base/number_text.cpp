@@ -1,4 +1,4 @@
-#include "api/number_text.hpp"
+#include "base/number_text.hpp"
 
 #include <locale.h>
 #include <cerrno>
@@ -9,8 +9,7 @@
 #include <stdexcept>
 #include <system_error>
 
-namespace ostrel {
-namespace orva {
+namespace ostrel::base {
 
 namespace {
 
@@ -74,5 +73,4 @@ double StodClassic(const std::string& text, std::size_t* pos) {
   return conversion.value;
 }
 
-}  // namespace orva
-}  // namespace ostrel
+}  // namespace ostrel::base

@@ -1,4 +1,4 @@
-#include "services/replace_file.hpp"
+#include "base/replace_file.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,9 +9,7 @@
 #include <string>
 #include <system_error>
 
-namespace ostrel {
-namespace orva {
-namespace services {
+namespace ostrel::base {
 namespace {
 
 namespace fs = std::filesystem;
@@ -127,6 +125,4 @@ bool ReplaceFile(const fs::path& target, const void* data, std::size_t size) {
   return WriteInPlace(real, data, size);
 }
 
-}  // namespace services
-}  // namespace orva
-}  // namespace ostrel
+}  // namespace ostrel::base

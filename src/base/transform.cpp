@@ -1,4 +1,4 @@
-#include "model/transform.hpp"
+#include "base/transform.hpp"
 
 #include <cmath>
 

@@ -2,15 +2,18 @@ find_package(GTest REQUIRED)
 
 set(OSTREL_NETNS_RUN ${PROJECT_SOURCE_DIR}/scripts/netns-run)
 
-# ostrel_add_test(NAME name SOURCES ... [LIBS ...] [NETNS] [TSAN] [TIMEOUT s] [LABELS ...])
-# One CTest test per executable, so a test binary can share one connected robot across its
+# ostrel_add_test(NAME name SOURCES ... [LIBS ...] [LAYERS folder...] [NETNS] [TSAN] [TIMEOUT s]
+#                 [LABELS ...])
+# LAYERS links only those layers of the library (each one it builds on must be listed too)
+# instead of the whole static archive, so the test shows what the layers need. One CTest test
+# per executable, so a test binary can share one connected robot across its
 # cases. NETNS runs it in a private network namespace with loopback only (any test that
 # creates a DDS participant must use it) and links the guard that refuses other interfaces.
 # TSAN marks a concurrency-heavy test (threads, DDS callbacks, monitors): it gets the label
 # `tsan` and is the only kind of test built and run in the ThreadSanitizer tree. Every test
 # runs in the AddressSanitizer + UndefinedBehaviorSanitizer tree.
 function(ostrel_add_test)
-  cmake_parse_arguments(T "NETNS;TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "NETNS;TSAN" "NAME;TIMEOUT" "SOURCES;LIBS;LAYERS;LABELS" ${ARGN})
   # In the ThreadSanitizer tree other tests stay buildable by name, so commands that follow the
   # registration still find their target, but are neither built by default nor run.
   if(OSTREL_SANITIZE MATCHES "thread" AND NOT T_TSAN)
@@ -18,7 +21,12 @@ function(ostrel_add_test)
   else()
     add_executable(${T_NAME} ${T_SOURCES})
   endif()
-  target_link_libraries(${T_NAME} PRIVATE ostrel_orva_static ostrel_test_support
+  if(T_LAYERS)
+    list(TRANSFORM T_LAYERS PREPEND ostrel_orva_)
+  else()
+    set(T_LAYERS ostrel_orva_static)
+  endif()
+  target_link_libraries(${T_NAME} PRIVATE ${T_LAYERS} ostrel_test_support
                         GTest::gmock GTest::gtest_main ${T_LIBS})
   ostrel_warnings(${T_NAME})
   if(OSTREL_SANITIZE MATCHES "thread" AND NOT T_TSAN)

@@ -29,7 +29,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  using namespace ostrel::orva;
+  using namespace ostrel::orva_impl;
   const std::string text(reinterpret_cast<const char*>(data), size);
   try {
     // What was read must print again.

@@ -13,19 +13,20 @@ namespace {
 void BM_PasswordCheck(benchmark::State& state) {
   const std::string salt(16, '\x5a');
   const std::string digest(32, '\x27');
-  const ostrel::orva::services::PasswordSetting setting{static_cast<int>(state.range(0)), salt,
-                                                        digest};
+  const ostrel::orva_impl::services::PasswordSetting setting{static_cast<int>(state.range(0)), salt,
+                                                             digest};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ostrel::orva::services::PasswordMatches("Wrong-Password", setting));
+    benchmark::DoNotOptimize(
+        ostrel::orva_impl::services::PasswordMatches("Wrong-Password", setting));
   }
 }
 BENCHMARK(BM_PasswordCheck)->Arg(600000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 // While no password is set for the build nothing is derived.
 void BM_PasswordCheckWithoutSetting(benchmark::State& state) {
-  const ostrel::orva::services::PasswordSetting none{};
+  const ostrel::orva_impl::services::PasswordSetting none{};
   for (auto _ : state) {
-    benchmark::DoNotOptimize(ostrel::orva::services::PasswordMatches("Wrong-Password", none));
+    benchmark::DoNotOptimize(ostrel::orva_impl::services::PasswordMatches("Wrong-Password", none));
   }
 }
 BENCHMARK(BM_PasswordCheckWithoutSetting);

@@ -3,7 +3,13 @@
 #include <stdexcept>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
+
+using orva::CoordType;
+using orva::kModeNames;
+using orva::Mode;
+using orva::NrtCartesianCmd;
+using orva::RobotInfo;
 
 namespace {
 
@@ -235,5 +241,5 @@ void CheckTextToSend(const char* method, const char* subject, const std::string&
   }
 }
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

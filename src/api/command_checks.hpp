@@ -14,7 +14,12 @@
 #include <ostrel/orva/data.hpp>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
+
+using orva::CoordType;
+using orva::Mode;
+using orva::NrtCartesianCmd;
+using orva::RobotInfo;
 
 // "[ostrel::orva::Robot::" + method + "]"; built only when a text is needed.
 std::string CommandTag(const char* method);
@@ -67,5 +72,5 @@ std::vector<std::int32_t> DigitalOutputLevels(const std::map<unsigned int, bool>
 // bandwidth)", then std::invalid_argument for an embedded NUL.
 void CheckTextToSend(const char* method, const char* subject, const std::string& text);
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -8,7 +8,12 @@
 #include "api/operational_status.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
+
+using orva::kOperationalStatusNames;
+using orva::Mode;
+using orva::OperationalStatus;
+using orva::Robot;
 
 void RequireOperational(const Robot::Impl& impl, const char* method) {
   const OperationalStatus status = impl.operational_status();
@@ -46,5 +51,5 @@ void SleepMs(int ms) {
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -13,7 +13,10 @@
 #include "api/robot_impl.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
+
+using orva::Mode;
+using orva::Robot;
 
 // The mode field of the latest real-time states sample.
 inline std::int16_t CurrentMode(const Robot::Impl& impl) {
@@ -47,5 +50,5 @@ void SendRequest(Robot::Impl& impl, const char* method, std::uint16_t cmd_id,
 // Sleeps for whole milliseconds; a signal does not cut the sleep short.
 void SleepMs(int ms);
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -6,7 +6,10 @@
 #include "base/number_text.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
+
+using orva::Coord;
+using orva::ParamValue;
 
 namespace {
 
@@ -194,5 +197,5 @@ std::map<std::string, ParamValue> StringsToMap(const std::vector<std::string>& e
   return values;
 }
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

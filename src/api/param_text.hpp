@@ -11,7 +11,9 @@
 #include <ostrel/orva/data.hpp>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
+
+using orva::ParamValue;
 
 // Tokens that make one Coord in a value text read from the robot (3 + 3 + 2 + 7 + 6).
 inline constexpr std::size_t kElementsPerCoord = 21;
@@ -31,5 +33,5 @@ ParamValue StringToValue(const std::string& text);
 // Reads "name = value" entries; the first value of a repeated name stays.
 std::map<std::string, ParamValue> StringsToMap(const std::vector<std::string>& entries);
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -6,7 +6,11 @@
 #include "base/number_text.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
+
+using orva::Coord;
+using orva::JPos;
+using orva::ParamValue;
 
 namespace {
 
@@ -92,5 +96,5 @@ std::string MapToString(const std::map<std::string, ParamValue>& values) {
   return text;
 }
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -11,6 +11,8 @@
 namespace ostrel {
 namespace orva {
 
+using orva_impl::RecordWriter;
+
 namespace {
 
 void SetFixed(std::ostream& os, int precision) {

@@ -7,7 +7,7 @@
 #include <string>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 
 class RecordWriter {
  public:
@@ -53,5 +53,5 @@ class RecordWriter {
   bool first_ = true;
 };
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

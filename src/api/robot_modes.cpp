@@ -14,6 +14,10 @@
 namespace ostrel {
 namespace orva {
 
+using orva_impl::CheckSwitchModeInput;
+using orva_impl::CommandTag;
+using orva_impl::SleepMs;
+
 using middleware2::Logger;
 
 namespace {

@@ -18,6 +18,16 @@
 namespace ostrel {
 namespace orva {
 
+using orva_impl::CheckSendCartesianMotionForce;
+using orva_impl::CheckSendJointPosition;
+using orva_impl::CheckSendMultiCartesianMotionForce;
+using orva_impl::CheckStreamJointPosition;
+using orva_impl::CheckStreamJointTorque;
+using orva_impl::CommandTag;
+using orva_impl::CurrentMode;
+using orva_impl::RequireMode;
+using orva_impl::RequireOperational;
+
 namespace {
 
 using JointCommand = orva_impl::MotionCommandsPub::JointCommand;

@@ -15,6 +15,16 @@
 namespace ostrel {
 namespace orva {
 
+using orva_impl::CheckTextToSend;
+using orva_impl::CommandTag;
+using orva_impl::CurrentMode;
+using orva_impl::MapToString;
+using orva_impl::RequireMode;
+using orva_impl::RequireOperational;
+using orva_impl::SendRequest;
+using orva_impl::SleepMs;
+using orva_impl::StringsToMap;
+
 namespace {
 
 constexpr std::uint16_t kExecutePrimitiveId = 21;

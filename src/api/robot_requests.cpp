@@ -14,6 +14,26 @@
 namespace ostrel {
 namespace orva {
 
+using orva_impl::CheckCartesianImpedance;
+using orva_impl::CheckForceControlAxis;
+using orva_impl::CheckJointImpedance;
+using orva_impl::CheckJointInertiaScale;
+using orva_impl::CheckMaxContactTorque;
+using orva_impl::CheckMaxContactWrench;
+using orva_impl::CheckNullSpaceObjectives;
+using orva_impl::CheckNullSpacePosture;
+using orva_impl::CheckTextToSend;
+using orva_impl::CheckVelocityScale;
+using orva_impl::CommandTag;
+using orva_impl::CurrentMode;
+using orva_impl::DigitalOutputLevels;
+using orva_impl::ForceControlFrameName;
+using orva_impl::RequireIdle;
+using orva_impl::RequireMode;
+using orva_impl::RequireOperational;
+using orva_impl::SendRequest;
+using orva_impl::SleepMs;
+
 namespace {
 
 constexpr int kPlanStartWaitMs = 300;

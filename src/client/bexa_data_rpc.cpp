@@ -21,7 +21,7 @@ constexpr int kAttempts = 1;
 RpcResult BexaDataRpc::Init(middleware2::DefaultNode& node, const std::string& suffix) {
   client = MakeDdsRpcChannel<ostrel_bexa_msgs::msg::RPCRequestPubSubType,
                              ostrel_bexa_msgs::msg::RPCReplyPubSubType>(
-      node, orva::kDataServerRpcTopicPrefix, suffix);
+      node, kDataServerRpcTopicPrefix, suffix);
   return Succeeded();
 }
 

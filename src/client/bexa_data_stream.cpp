@@ -33,10 +33,10 @@ BexaDataStream::~BexaDataStream() {
 RpcResult BexaDataStream::InitOn(eprosima::fastdds::dds::DomainParticipant* participant,
                                  const std::string& suffix) {
   basic_subscriber_ = Subscribe<ostrel_bexa_msgs::msg::AllBasicStreamDataPubSubType>(
-      participant, orva::kBasicStreamDataTopicPrefix, suffix, [this] { OnBasicStreamData(); },
+      participant, kBasicStreamDataTopicPrefix, suffix, [this] { OnBasicStreamData(); },
       &basic_buffer_, ReaderProfile::kRealtime);
   extra_subscriber_ = Subscribe<ostrel_bexa_msgs::msg::AllExtraStreamDataPubSubType>(
-      participant, orva::kExtraStreamDataTopicPrefix, suffix, [this] { OnExtraStreamData(); },
+      participant, kExtraStreamDataTopicPrefix, suffix, [this] { OnExtraStreamData(); },
       &extra_buffer_, ReaderProfile::kRealtime);
   return Succeeded();
 }

@@ -18,7 +18,7 @@ BexaLogEvent::~BexaLogEvent() {
 RpcResult BexaLogEvent::InitOn(eprosima::fastdds::dds::DomainParticipant* participant,
                                const std::string& suffix) {
   subscriber_ = Subscribe<ostrel_bexa_msgs::msg::EventLogPubSubType>(
-      participant, orva::kRobotLogTopicPrefix, suffix, [this] { OnEventLog(); }, &buffer_,
+      participant, kRobotLogTopicPrefix, suffix, [this] { OnEventLog(); }, &buffer_,
       ReaderProfile::kReliableDepth10);
   return Succeeded();
 }

@@ -20,7 +20,7 @@ void FitToDoF(std::vector<float>& values, std::uint64_t dof) {
 }  // namespace
 
 RpcResult MotionCommandsPub::Init(middleware2::RealtimeUdpNode& node, const std::string& suffix) {
-  const std::string topic = orva::kMotionCommandsTopicPrefix + suffix;
+  const std::string topic = kMotionCommandsTopicPrefix + suffix;
   Logger::LogDebugFormat("[ostrel::orva::Robot] Creating publisher on topic: {}", topic);
   auto publisher = std::make_shared<Publisher>(node.participant(), topic);
   publisher->InitRealtime(true);

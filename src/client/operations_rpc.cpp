@@ -38,7 +38,7 @@ std::int32_t AsInt(bool flag) { return flag ? 1 : 0; }
 RpcResult OperationsRPC::Init(middleware2::DefaultNode& node, const std::string& suffix) {
   client =
       MakeDdsRpcChannel<orva_msgs::msg::RPCRequestPubSubType, orva_msgs::msg::RPCReplyPubSubType>(
-          node, orva::kOperationsRpcTopicPrefix, suffix);
+          node, kOperationsRpcTopicPrefix, suffix);
   return Succeeded();
 }
 

@@ -51,7 +51,7 @@ RpcResult OrvaClient::StartCommunication(const std::string& serial, bool lite) {
   Logger::LogDebug("[ostrel::orva::Robot] Starting communication services ...");
   if (!lite) {
     auto heartbeat = std::make_shared<middleware2::FastDDSPublisher<std_msgs::msg::BoolPubSubType>>(
-        default_node.participant(), std::string(orva::kHeartbeatTopicPrefix) + suffix);
+        default_node.participant(), std::string(kHeartbeatTopicPrefix) + suffix);
     heartbeat->Init(10);
     middleware2::PauseAfterCreation();
     heartbeat_pub = std::move(heartbeat);

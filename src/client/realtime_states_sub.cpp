@@ -15,8 +15,8 @@ RealtimeStatesSub::~RealtimeStatesSub() {
 RpcResult RealtimeStatesSub::InitOn(eprosima::fastdds::dds::DomainParticipant* participant,
                                     const std::string& suffix) {
   subscriber_ = Subscribe<orva_msgs::msg::RealtimeStatesPubSubType>(
-      participant, orva::kRealtimeStatesTopicPrefix, suffix, [this] { OnRealtimeStates(); },
-      &buffer_, ReaderProfile::kRealtime);
+      participant, kRealtimeStatesTopicPrefix, suffix, [this] { OnRealtimeStates(); }, &buffer_,
+      ReaderProfile::kRealtime);
   return Succeeded();
 }
 

@@ -3,7 +3,7 @@
 // Topic prefix of each endpoint; the topic name adds the robot's serial number.
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 
 inline constexpr char kDataServerRpcTopicPrefix[] = "ostrel_bexa/non_stream_rpc/";
 inline constexpr char kOperationsRpcTopicPrefix[] = "ostrel_orva/RPC/";
@@ -14,5 +14,5 @@ inline constexpr char kRealtimeStatesTopicPrefix[] = "ostrel_orva/rt_states/";
 inline constexpr char kMotionCommandsTopicPrefix[] = "ostrel_orva/motion_commands/";
 inline constexpr char kHeartbeatTopicPrefix[] = "ostrel_orva/heartbeat/";
 
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

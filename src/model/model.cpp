@@ -37,7 +37,7 @@ void AttachToolInUse(rigid::BodyGraph& graph, const ToolParams& tool) {
 }  // namespace
 
 Model::Impl::Impl(const Robot& robot, const Eigen::Vector3d& gravity)
-    : gravity(gravity), client(services::AcquireClient(robot, "Model")), robot(&robot) {
+    : gravity(gravity), client(orva_impl::services::AcquireClient(robot, "Model")), robot(&robot) {
   if (RobotAccess::Model(robot) == Robot::Impl::kOmbrine) {
     throw std::logic_error("[ostrel::orva::Model] Ombrine is not supported");
   }

@@ -7,8 +7,12 @@
 #include "api/robot_access.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::Mode;
+using orva::Robot;
+using orva::RobotAccess;
 
 std::string Tagged(std::string_view scope, std::string_view what) {
   std::string text = "[ostrel::orva::";
@@ -55,5 +59,5 @@ bool NameList::Contains(orva_impl::OperationsRPC& rpc, const std::string& name) 
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -14,8 +14,10 @@
 #include "client/orva_client.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::Robot;
 
 // "[ostrel::orva::<scope>] <what>", the opening of every text of the service classes; the scope
 // is the class name, or class and method joined by "::".
@@ -44,5 +46,5 @@ struct NameList {
 };
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

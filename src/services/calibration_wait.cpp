@@ -6,8 +6,11 @@
 #include "service_base/service_support.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::Mode;
+using orva::Robot;
 
 void GuardCalibration(const Robot& robot, std::string_view scope) {
   if (robot.fault()) {
@@ -41,5 +44,5 @@ void AwaitNotBusy(const Robot& robot, std::string_view scope) {
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

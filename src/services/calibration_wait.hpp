@@ -9,8 +9,11 @@
 #include <ostrel/orva/robot.hpp>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::Mode;
+using orva::Robot;
 
 // Throws the calibration's fault text when the robot reports a fault, and a runtime_error when
 // the connection is lost (a lite connection cannot tell, so it is not tested there).
@@ -37,5 +40,5 @@ void PollEverySecond(const Robot& robot, std::string_view scope, Done done) {
 void AwaitNotBusy(const Robot& robot, std::string_view scope);
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

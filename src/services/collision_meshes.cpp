@@ -7,7 +7,7 @@
 #include "service_base/service_support.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 namespace {
 
@@ -56,5 +56,5 @@ std::map<std::string, std::string> CollisionMeshes(const std::string& urdf,
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

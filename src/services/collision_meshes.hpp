@@ -7,7 +7,7 @@
 #include <string_view>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 
 // Link name -> mesh path (a leading "package://" removed) of every link whose first collision
@@ -18,5 +18,5 @@ namespace services {
 std::map<std::string, std::string> CollisionMeshes(const std::string& urdf, std::string_view scope);
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -10,7 +10,7 @@
 namespace ostrel {
 namespace orva {
 
-using services::Tagged;
+using orva_impl::services::Tagged;
 
 namespace {
 constexpr std::uint16_t kListId = 40;
@@ -20,7 +20,7 @@ constexpr std::uint16_t kCommandId = 42;
 
 class Device::Impl {
  public:
-  explicit Impl(const Robot& robot) : client(services::AcquireClient(robot, "Device")) {
+  explicit Impl(const Robot& robot) : client(orva_impl::services::AcquireClient(robot, "Device")) {
     if (!client->operations_rpc.GetStringList(kListId, names).ok) {
       throw std::runtime_error(Tagged("Device", "Failed to initialize device list"));
     }
@@ -39,7 +39,7 @@ class Device::Impl {
     bool is_enabled = false;
     bool is_connected = false;
     if (!client->operations_rpc.GetDeviceState(name, is_enabled, is_connected).ok) {
-      services::ThrowNoReply(scope);
+      orva_impl::services::ThrowNoReply(scope);
     }
     return want_enabled ? is_enabled : is_connected;
   }
@@ -47,7 +47,7 @@ class Device::Impl {
   void SetEnabled(const std::string& name, std::string_view scope, bool enable) {
     RequireListed(name, scope);
     if (!client->operations_rpc.SendCommand(kEnableId, name, {enable ? 1 : 0}, {}, {}).ok) {
-      services::ThrowNotDelivered(scope);
+      orva_impl::services::ThrowNotDelivered(scope);
     }
   }
 
@@ -81,18 +81,19 @@ DeviceParams Device::params(const std::string& name) const {
   pimpl->RequireListed(name, "Device::params");
   DeviceParams params;
   if (!pimpl->client->operations_rpc.GetDeviceParams(name, params).ok) {
-    services::ThrowNotDelivered("Device::params");
+    orva_impl::services::ThrowNotDelivered("Device::params");
   }
   return params;
 }
 
 void Device::Command(const std::string& name, const DeviceCommands& commands) {
   pimpl->RequireListed(name, "Device::Command");
-  const services::EncodedDeviceCommand encoded = services::EncodeDeviceCommand(commands);
+  const orva_impl::services::EncodedDeviceCommand encoded =
+      orva_impl::services::EncodeDeviceCommand(commands);
   if (!pimpl->client->operations_rpc
            .SendCommand(kCommandId, name, encoded.ints, encoded.floats, encoded.strings)
            .ok) {
-    services::ThrowNotDelivered("Device::Command");
+    orva_impl::services::ThrowNotDelivered("Device::Command");
   }
 }
 

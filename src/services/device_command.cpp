@@ -7,8 +7,10 @@
 #include "service_base/service_support.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::DeviceCommands;
 
 EncodedDeviceCommand EncodeDeviceCommand(const DeviceCommands& commands) {
   EncodedDeviceCommand out;
@@ -45,5 +47,5 @@ EncodedDeviceCommand EncodeDeviceCommand(const DeviceCommands& commands) {
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -9,8 +9,10 @@
 #include <ostrel/orva/device.hpp>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::DeviceCommands;
 
 struct EncodedDeviceCommand {
   std::vector<std::int32_t> ints;
@@ -25,5 +27,5 @@ struct EncodedDeviceCommand {
 EncodedDeviceCommand EncodeDeviceCommand(const DeviceCommands& commands);
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

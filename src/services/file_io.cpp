@@ -20,7 +20,7 @@ namespace {
 namespace fs = std::filesystem;
 using middleware2::Logger;
 namespace orva_cmd = orva_impl::orva_cmd;
-using services::Tagged;
+using orva_impl::services::Tagged;
 
 constexpr const char* kProjectSuffixes[] = {".proj", ".plan"};
 
@@ -33,12 +33,13 @@ std::string Bracketed(std::string_view what, const std::string& name) {
 class FileIO::Impl {
  public:
   explicit Impl(const Robot& robot)
-      : client(services::AcquireClient(robot, "FileIO")), robot(&robot) {}
+      : client(orva_impl::services::AcquireClient(robot, "FileIO")), robot(&robot) {}
   virtual ~Impl() = default;
 
   std::vector<std::string> List(std::uint16_t cmd_id, std::string_view scope) const {
     std::vector<std::string> names;
-    if (!client->operations_rpc.GetStringList(cmd_id, names).ok) services::ThrowNoReply(scope);
+    if (!client->operations_rpc.GetStringList(cmd_id, names).ok)
+      orva_impl::services::ThrowNoReply(scope);
     return names;
   }
   std::vector<std::string> TrajFiles() const {
@@ -76,7 +77,7 @@ class FileIO::Impl {
 
   static void Save(const fs::path& path, const std::vector<std::uint8_t>& bytes,
                    std::string_view scope) {
-    if (!services::SaveRawBytes(path, bytes).ok) {
+    if (!orva_impl::services::SaveRawBytes(path, bytes).ok) {
       throw std::runtime_error(Tagged(scope, Bracketed("Failed to save file", path.string())));
     }
   }
@@ -84,7 +85,8 @@ class FileIO::Impl {
   void Upload(std::uint16_t cmd_id, const fs::path& path, const std::string& remote_name,
               std::string_view scope, std::string_view kind) {
     std::int32_t crc = 0;
-    const std::vector<std::uint8_t> bytes = services::LoadForUpload(path, scope, kind, crc);
+    const std::vector<std::uint8_t> bytes =
+        orva_impl::services::LoadForUpload(path, scope, kind, crc);
     if (!client->operations_rpc.UploadFile(cmd_id, remote_name, crc, bytes).ok) {
       throw std::runtime_error(
           Tagged(scope, Bracketed("Failed to upload " + std::string(kind), path.string())));
@@ -110,22 +112,22 @@ std::string FileIO::DownloadTrajFile(const std::string& file_name) {
 
 void FileIO::DownloadTrajFile(const std::string& file_name, const std::string& save_dir) {
   static constexpr std::string_view kScope = "FileIO::DownloadTrajFile";
-  services::CheckRelativeName(file_name, kScope, "trajectory file");
+  orva_impl::services::CheckRelativeName(file_name, kScope, "trajectory file");
   const std::vector<std::uint8_t> bytes = pimpl->FetchTrajFile(file_name);
-  services::CreateDirectories(save_dir, kScope);
+  orva_impl::services::CreateDirectories(save_dir, kScope);
   Impl::Save(fs::path(save_dir) / file_name, bytes, kScope);
 }
 
 void FileIO::UploadTrajFile(const std::string& file_dir, const std::string& file_name) {
   static constexpr std::string_view kScope = "FileIO::UploadTrajFile";
-  services::CheckRelativeName(file_name, kScope, "trajectory file");
+  orva_impl::services::CheckRelativeName(file_name, kScope, "trajectory file");
   pimpl->Upload(orva_cmd::kUploadTrajFile, fs::path(file_dir) / file_name, file_name, kScope,
                 "trajectory file");
 }
 
 void FileIO::UploadProject(const std::string& project_dir) {
   static constexpr std::string_view kScope = "FileIO::UploadProject";
-  services::RequireIdle(*pimpl->robot, kScope);
+  orva_impl::services::RequireIdle(*pimpl->robot, kScope);
   const std::string name = fs::path(project_dir).filename().string();
   for (const char* suffix : kProjectSuffixes) {
     const fs::path path = fs::path(project_dir) / (name + suffix);
@@ -135,14 +137,14 @@ void FileIO::UploadProject(const std::string& project_dir) {
 
 void FileIO::DownloadProject(const std::string& project_name, const std::string& save_dir) {
   static constexpr std::string_view kScope = "FileIO::DownloadProject";
-  services::CheckRelativeName(project_name, kScope, "project");
+  orva_impl::services::CheckRelativeName(project_name, kScope, "project");
   const std::vector<std::string> names = pimpl->Projects();
   if (std::find(names.begin(), names.end(), project_name) == names.end()) {
     throw std::invalid_argument(
         Tagged(kScope, Bracketed("The specified project", project_name) + " does not exist"));
   }
   const fs::path project_dir = fs::path(save_dir) / project_name;
-  services::CreateDirectories(project_dir, kScope);
+  orva_impl::services::CreateDirectories(project_dir, kScope);
   for (const char* suffix : kProjectSuffixes) {
     const std::string remote_name = project_name + suffix;
     pimpl->DownloadTo(orva_cmd::kDownloadProject, remote_name, project_dir / remote_name, kScope,
@@ -164,8 +166,9 @@ void FileIO::DownloadCollisionMesh(const std::string& save_dir) {
   if (!pimpl->client->operations_rpc.DownloadFile(orva_cmd::kDownloadUrdf, urdf_name, urdf).ok) {
     throw std::runtime_error(Tagged(kScope, "Failed to obtain URDF"));
   }
-  const auto meshes = services::CollisionMeshes(std::string(urdf.begin(), urdf.end()), kScope);
-  services::CreateDirectories(save_dir, kScope);
+  const auto meshes =
+      orva_impl::services::CollisionMeshes(std::string(urdf.begin(), urdf.end()), kScope);
+  orva_impl::services::CreateDirectories(save_dir, kScope);
   for (const auto& [link, mesh_path] : meshes) {
     const fs::path path = fs::path(save_dir) / (link + fs::path(mesh_path).extension().string());
     pimpl->DownloadTo(orva_cmd::kDownloadCollisionMesh, mesh_path, path, kScope,

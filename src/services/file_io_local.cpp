@@ -10,7 +10,7 @@
 #include "service_base/service_support.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 
 namespace fs = std::filesystem;
@@ -96,5 +96,5 @@ void CheckRelativeName(const std::string& name, std::string_view scope, std::str
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

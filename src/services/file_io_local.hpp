@@ -12,7 +12,7 @@
 #include "client/rpc_result.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 
 // Largest file an upload carries.
@@ -40,5 +40,5 @@ void CreateDirectories(const std::filesystem::path& directory, std::string_view 
 void CheckRelativeName(const std::string& name, std::string_view scope, std::string_view kind);
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

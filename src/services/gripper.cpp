@@ -13,7 +13,7 @@
 namespace ostrel {
 namespace orva {
 
-using services::Tagged;
+using orva_impl::services::Tagged;
 
 namespace {
 
@@ -35,7 +35,7 @@ class Gripper::Impl {
  public:
   // The Device comes first, so a bad Robot is reported with the Device's texts.
   explicit Impl(const Robot& robot) : device(robot) {
-    client = services::AcquireClient(robot, "Gripper");
+    client = orva_impl::services::AcquireClient(robot, "Gripper");
   }
   virtual ~Impl() = default;
 
@@ -47,7 +47,7 @@ class Gripper::Impl {
   template <std::size_t N>
   static void CheckRanges(std::string_view scope, const Range (&ranges)[N]) {
     for (const Range& r : ranges) {
-      if (!services::InGripperRange(r.value, r.lo, r.hi)) {
+      if (!orva_impl::services::InGripperRange(r.value, r.lo, r.hi)) {
         throw std::invalid_argument(Tagged(
             scope, std::string("Input parameter [") + r.name + "] is outside the valid range"));
       }
@@ -62,7 +62,7 @@ class Gripper::Impl {
     } catch (const std::logic_error&) {
       throw std::logic_error(Tagged(scope, "Gripper [" + enabled_name + "] is not enabled yet"));
     } catch (const std::runtime_error&) {
-      services::ThrowNotDelivered(scope);
+      orva_impl::services::ThrowNotDelivered(scope);
     }
   }
 
@@ -108,7 +108,7 @@ void Gripper::Enable(const std::string& name) {
     throw std::invalid_argument(
         Tagged("Gripper::Enable", "The specified gripper [" + name + "] does not exist"));
   } catch (const std::runtime_error&) {
-    services::ThrowNotDelivered("Gripper::Enable");
+    orva_impl::services::ThrowNotDelivered("Gripper::Enable");
   }
   // From here on the gripper counts as enabled, even if its parameters cannot be read.
   pimpl->enabled_name = name;
@@ -131,7 +131,7 @@ void Gripper::Disable() {
     throw std::invalid_argument(
         Tagged("Gripper::Disable", "Gripper [" + pimpl->enabled_name + "] does not exist"));
   } catch (const std::runtime_error&) {
-    services::ThrowNotDelivered("Gripper::Disable");
+    orva_impl::services::ThrowNotDelivered("Gripper::Disable");
   }
   pimpl->enabled_name.clear();
   pimpl->params = GripperParams();
@@ -148,9 +148,8 @@ void Gripper::Grasp(double force) {
   pimpl->RequireEnabled("Gripper::Grasp");
   const GripperParams& p = pimpl->params;
   Impl::CheckRanges("Gripper::Grasp", {{force, p.min_force, p.max_force, "force"}});
-  pimpl->SendCommand(
-      "Gripper::Grasp",
-      {{kTargetForce, services::PullInsideGripperRange(force, p.min_force, p.max_force)}});
+  pimpl->SendCommand("Gripper::Grasp", {{kTargetForce, orva_impl::services::PullInsideGripperRange(
+                                                           force, p.min_force, p.max_force)}});
 }
 
 void Gripper::Move(double width, double velocity, double force_limit) {
@@ -162,9 +161,10 @@ void Gripper::Move(double width, double velocity, double force_limit) {
                                       {force_limit, p.min_force, p.max_force, "force_limit"}});
   pimpl->SendCommand(
       "Gripper::Move",
-      {{kTargetWidth, services::PullInsideGripperRange(width, p.min_width, p.max_width)},
-       {kTargetVel, services::PullInsideGripperRange(velocity, p.min_vel, p.max_vel)},
-       {kTargetForce, services::PullInsideGripperRange(force_limit, p.min_force, p.max_force)}});
+      {{kTargetWidth, orva_impl::services::PullInsideGripperRange(width, p.min_width, p.max_width)},
+       {kTargetVel, orva_impl::services::PullInsideGripperRange(velocity, p.min_vel, p.max_vel)},
+       {kTargetForce,
+        orva_impl::services::PullInsideGripperRange(force_limit, p.min_force, p.max_force)}});
 }
 
 void Gripper::Stop() {
@@ -172,9 +172,9 @@ void Gripper::Stop() {
   pimpl->RequireEnabled("Gripper::Stop");
   // Told to move to where they are, at the slowest allowed velocity.
   const double width = states().width;
-  pimpl->SendCommand(
-      "Gripper::Stop",
-      {{kTargetWidth, width}, {kTargetVel, pimpl->params.min_vel + services::kGripperMargin}});
+  pimpl->SendCommand("Gripper::Stop",
+                     {{kTargetWidth, width},
+                      {kTargetVel, pimpl->params.min_vel + orva_impl::services::kGripperMargin}});
 }
 
 GripperStates Gripper::states() const { return pimpl->client->rt_states_sub.gripper_states(); }

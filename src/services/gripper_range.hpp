@@ -6,7 +6,7 @@
 #include <algorithm>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 
 constexpr double kGripperMargin = 0.0001;
@@ -18,5 +18,5 @@ inline double PullInsideGripperRange(double x, double lo, double hi) {
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -16,7 +16,7 @@
 namespace ostrel {
 namespace orva {
 
-using services::Tagged;
+using orva_impl::services::Tagged;
 
 namespace {
 
@@ -40,9 +40,9 @@ bool TargetReached(const Robot& robot) {
 class Maintenance::Impl {
  public:
   explicit Impl(const Robot& robot)
-      : client(services::AcquireClient(robot, "Maintenance")), robot(&robot) {
+      : client(orva_impl::services::AcquireClient(robot, "Maintenance")), robot(&robot) {
     std::optional<std::vector<double>> posture =
-        services::DefaultCalibrationPosture(RobotAccess::Model(robot));
+        orva_impl::services::DefaultCalibrationPosture(RobotAccess::Model(robot));
     if (!posture) {
       throw std::logic_error(Tagged("Maintenance", "Default calibration posture of robot model [" +
                                                        RobotAccess::ModelName(robot) +
@@ -75,16 +75,16 @@ class Maintenance::Impl {
     // The calibration drives the robot through its commands; they write nothing of the Robot
     // object itself, only of the shared client behind it.
     Robot& r = const_cast<Robot&>(*robot);
-    services::RequireIdle(r, kScope);
+    orva_impl::services::RequireIdle(r, kScope);
     const std::vector<double>& posture = Posture(cali_posture, kScope);
     r.SwitchMode(Mode::NRT_PRIMITIVE_EXECUTION);
-    services::AwaitMode(r, Mode::NRT_PRIMITIVE_EXECUTION, kScope);
-    r.ExecutePrimitive(kMoveJ, {{kTarget, services::CalibrationTarget(posture)}}, true);
-    services::PollEverySecond(r, kScope, [&r] { return TargetReached(r); });
+    orva_impl::services::AwaitMode(r, Mode::NRT_PRIMITIVE_EXECUTION, kScope);
+    r.ExecutePrimitive(kMoveJ, {{kTarget, orva_impl::services::CalibrationTarget(posture)}}, true);
+    orva_impl::services::PollEverySecond(r, kScope, [&r] { return TargetReached(r); });
     r.ExecutePrimitive(kCalibrationPrimitive, {{kWaitTime, kWaitTimeValue}}, true);
     // Sleeps before the first look: the robot may raise busy only a while after the reply.
-    services::PollEverySecond(r, kScope, [&r] { return !r.busy(); });
-    services::SleepSeconds(1);
+    orva_impl::services::PollEverySecond(r, kScope, [&r] { return !r.busy(); });
+    orva_impl::services::SleepSeconds(1);
     if (r.fault()) {
       throw std::runtime_error(Tagged(kScope, "Fault occurred during the calibration"));
     }
@@ -117,7 +117,7 @@ PtpConfig Maintenance::ptp_config() const {
 }
 
 void Maintenance::SetPtpConfig(const PtpConfig& config) {
-  services::CheckPtpConfig(config);
+  orva_impl::services::CheckPtpConfig(config);
   if (!pimpl->client->operations_rpc.SetPtpConfig(config).ok) {
     throw std::runtime_error(
         Tagged("Maintenance::SetPtpConfig", "Failed to update the PTP configuration"));

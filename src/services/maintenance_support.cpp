@@ -7,8 +7,11 @@
 #include "service_base/service_support.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::JPos;
+using orva::PtpConfig;
 
 namespace {
 
@@ -53,5 +56,5 @@ void CheckPtpConfig(const PtpConfig& config) {
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

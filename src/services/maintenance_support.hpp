@@ -10,8 +10,11 @@
 #include <ostrel/orva/maintenance.hpp>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::JPos;
+using orva::PtpConfig;
 
 // In radians; none for a model without one.
 std::optional<std::vector<double>> DefaultCalibrationPosture(int robot_model);
@@ -24,5 +27,5 @@ JPos CalibrationTarget(const std::vector<double>& posture);
 void CheckPtpConfig(const PtpConfig& config);
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

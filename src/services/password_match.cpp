@@ -8,7 +8,7 @@
 #include <openssl/evp.h>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 
 namespace {
@@ -32,5 +32,5 @@ bool PasswordMatches(std::string_view given, const PasswordSetting& expected) {
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -12,7 +12,7 @@
 namespace ostrel {
 namespace orva {
 
-using services::Tagged;
+using orva_impl::services::Tagged;
 
 namespace {
 
@@ -30,11 +30,12 @@ std::vector<float> ToFloats(const std::vector<double>& values) {
 class Safety::Impl {
  public:
   Impl(const Robot& robot, const std::string& password)
-      : client(services::AcquireClient(robot, "Safety")), robot(&robot) {
-    if (!services::SafetyPasswordAccepted(password)) {
+      : client(orva_impl::services::AcquireClient(robot, "Safety")), robot(&robot) {
+    if (!orva_impl::services::SafetyPasswordAccepted(password)) {
       throw std::invalid_argument(Tagged("Safety", "The provided password is incorrect"));
     }
-    std::optional<SafetyLimits> limits = services::DefaultSafetyLimits(RobotAccess::Model(robot));
+    std::optional<SafetyLimits> limits =
+        orva_impl::services::DefaultSafetyLimits(RobotAccess::Model(robot));
     if (!limits) {
       throw std::logic_error(Tagged("Safety", "Default safety limits of robot model [" +
                                                   RobotAccess::ModelName(robot) +
@@ -46,15 +47,15 @@ class Safety::Impl {
 
   void SetVelocityLimits(std::uint16_t cmd_id, std::string_view scope,
                          const std::vector<double>& max_velocities) {
-    services::RequireIdle(*robot, scope);
-    services::CheckVelocityLimits(scope, robot->info().DoF_m, defaults, max_velocities);
+    orva_impl::services::RequireIdle(*robot, scope);
+    orva_impl::services::CheckVelocityLimits(scope, robot->info().DoF_m, defaults, max_velocities);
     Send(cmd_id, scope, {}, ToFloats(max_velocities));
   }
 
   void Send(std::uint16_t cmd_id, std::string_view scope, const std::vector<std::int32_t>& ints,
             const std::vector<float>& floats) {
     if (!client->operations_rpc.SendCommand(cmd_id, "", ints, floats, {}).ok) {
-      services::ThrowNotDelivered(scope);
+      orva_impl::services::ThrowNotDelivered(scope);
     }
   }
 
@@ -71,8 +72,8 @@ Safety::~Safety() = default;
 SafetyLimits Safety::default_limits() const { return pimpl->defaults; }
 
 SafetyLimits Safety::current_limits() const {
-  return services::CurrentSafetyLimits(pimpl->robot->info(),
-                                       pimpl->client->bexa_data_stream.safety_controller_state());
+  return orva_impl::services::CurrentSafetyLimits(
+      pimpl->robot->info(), pimpl->client->bexa_data_stream.safety_controller_state());
 }
 
 std::array<bool, 8> Safety::safety_inputs() const {
@@ -82,9 +83,9 @@ std::array<bool, 8> Safety::safety_inputs() const {
 void Safety::SetJointPositionLimits(const std::vector<double>& min_positions,
                                     const std::vector<double>& max_positions) {
   constexpr std::string_view kScope = "Safety::SetJointPositionLimits";
-  services::RequireIdle(*pimpl->robot, kScope);
-  services::CheckPositionLimits(kScope, pimpl->robot->info().DoF_m, pimpl->defaults, min_positions,
-                                max_positions);
+  orva_impl::services::RequireIdle(*pimpl->robot, kScope);
+  orva_impl::services::CheckPositionLimits(kScope, pimpl->robot->info().DoF_m, pimpl->defaults,
+                                           min_positions, max_positions);
   std::vector<float> floats = ToFloats(min_positions);
   floats.insert(floats.end(), max_positions.begin(), max_positions.end());
   pimpl->Send(kPositionLimitsId, kScope, {}, floats);
@@ -102,8 +103,8 @@ void Safety::SetJointVelocityReducedLimits(const std::vector<double>& max_veloci
 
 void Safety::SetJointOutputTorqueRegulator(double limiting_factor, unsigned int error_threshold) {
   constexpr std::string_view kScope = "Safety::SetJointOutputTorqueRegulator";
-  services::RequireIdle(*pimpl->robot, kScope);
-  services::CheckTorqueRegulator(kScope, limiting_factor, error_threshold);
+  orva_impl::services::RequireIdle(*pimpl->robot, kScope);
+  orva_impl::services::CheckTorqueRegulator(kScope, limiting_factor, error_threshold);
   pimpl->Send(kTorqueRegulatorId, kScope, {static_cast<std::int32_t>(error_threshold)},
               {static_cast<float>(limiting_factor)});
 }

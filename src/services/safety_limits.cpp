@@ -7,8 +7,11 @@
 #include "service_base/service_support.hpp"
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::RobotInfo;
+using orva::SafetyLimits;
 
 namespace {
 
@@ -142,5 +145,5 @@ void CheckTorqueRegulator(std::string_view scope, double limiting_factor,
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

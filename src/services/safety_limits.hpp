@@ -13,8 +13,11 @@
 #include <ostrel/orva/safety.hpp>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
+
+using orva::RobotInfo;
+using orva::SafetyLimits;
 
 // Lowest joint velocity limit a setter accepts [rad/s].
 constexpr double kMinVelocityLimit = 0.872665;
@@ -37,5 +40,5 @@ void CheckTorqueRegulator(std::string_view scope, double limiting_factor,
                           unsigned int error_threshold);
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

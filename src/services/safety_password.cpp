@@ -13,7 +13,7 @@
 #endif
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 
 namespace {
@@ -34,5 +34,5 @@ bool SafetyPasswordAccepted(std::string_view given) {
 }
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

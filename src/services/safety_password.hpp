@@ -6,7 +6,7 @@
 #include <string_view>
 
 namespace ostrel {
-namespace orva {
+namespace orva_impl {
 namespace services {
 
 struct PasswordSetting {
@@ -24,5 +24,5 @@ bool PasswordMatches(std::string_view given, const PasswordSetting& expected);
 bool SafetyPasswordAccepted(std::string_view given);
 
 }  // namespace services
-}  // namespace orva
+}  // namespace orva_impl
 }  // namespace ostrel

@@ -10,7 +10,7 @@
 namespace ostrel {
 namespace orva {
 
-using services::Tagged;
+using orva_impl::services::Tagged;
 
 namespace {
 
@@ -23,7 +23,7 @@ constexpr std::uint16_t kUpdateId = 31;
 constexpr std::uint16_t kRemoveId = 32;
 constexpr std::uint16_t kSwitchId = 33;
 
-constexpr services::NameList kTools{36, "Tool::list", "Tool::exist"};
+constexpr orva_impl::services::NameList kTools{36, "Tool::list", "Tool::exist"};
 
 // The robot applies a tool change after its reply; callers get it settled.
 void SettleAfterChange() { std::this_thread::sleep_for(std::chrono::milliseconds(100)); }
@@ -33,7 +33,7 @@ void SettleAfterChange() { std::this_thread::sleep_for(std::chrono::milliseconds
 class Tool::Impl {
  public:
   explicit Impl(const Robot& robot)
-      : client(services::AcquireClient(robot, "Tool")), robot(&robot) {}
+      : client(orva_impl::services::AcquireClient(robot, "Tool")), robot(&robot) {}
   virtual ~Impl() = default;
 
   orva_impl::OperationsRPC& rpc() const { return client->operations_rpc; }
@@ -49,18 +49,19 @@ class Tool::Impl {
 
   void Send(std::uint16_t cmd_id, const std::string& name, const ToolParams& params,
             std::string_view scope) {
-    if (!rpc().SendToolCommand(cmd_id, name, params).ok) services::ThrowNotDelivered(scope);
+    if (!rpc().SendToolCommand(cmd_id, name, params).ok)
+      orva_impl::services::ThrowNotDelivered(scope);
     SettleAfterChange();
   }
 
   void Switch(const std::string& name) {
-    services::RequireIdle(*robot, "Tool::Switch");
+    orva_impl::services::RequireIdle(*robot, "Tool::Switch");
     RequireListed(name, "Tool::Switch");
     Send(kSwitchId, name, ToolParams(), "Tool::Switch");
   }
 
   void Remove(const std::string& name) {
-    services::RequireIdle(*robot, "Tool::Remove");
+    orva_impl::services::RequireIdle(*robot, "Tool::Remove");
     if (name == kFlange) {
       throw std::logic_error(Tagged("Tool::Remove", "Removing [" + kFlange + "] is not allowed"));
     }
@@ -83,14 +84,16 @@ bool Tool::exist(const std::string& name) const { return pimpl->exist(name); }
 std::string Tool::name() const {
   std::string tool_name;
   ToolParams ignored;
-  if (!pimpl->rpc().GetToolParams("", tool_name, ignored).ok) services::ThrowNoReply("Tool::name");
+  if (!pimpl->rpc().GetToolParams("", tool_name, ignored).ok)
+    orva_impl::services::ThrowNoReply("Tool::name");
   return tool_name;
 }
 
 ToolParams Tool::params() const {
   std::string ignored;
   ToolParams params;
-  if (!pimpl->rpc().GetToolParams("", ignored, params).ok) services::ThrowNoReply("Tool::params");
+  if (!pimpl->rpc().GetToolParams("", ignored, params).ok)
+    orva_impl::services::ThrowNoReply("Tool::params");
   return params;
 }
 
@@ -99,13 +102,13 @@ ToolParams Tool::params(const std::string& name) const {
   std::string ignored;
   ToolParams params;
   if (!pimpl->rpc().GetToolParams(name, ignored, params).ok) {
-    services::ThrowNoReply("Tool::params");
+    orva_impl::services::ThrowNoReply("Tool::params");
   }
   return params;
 }
 
 void Tool::Add(const std::string& name, const ToolParams& params) {
-  services::RequireIdle(*pimpl->robot, "Tool::Add");
+  orva_impl::services::RequireIdle(*pimpl->robot, "Tool::Add");
   if (pimpl->exist(name)) {
     throw std::invalid_argument(
         Tagged("Tool::Add", "The specified tool [" + name + "] already exists"));
@@ -114,7 +117,7 @@ void Tool::Add(const std::string& name, const ToolParams& params) {
 }
 
 void Tool::Update(const std::string& name, const ToolParams& params) {
-  services::RequireIdle(*pimpl->robot, "Tool::Update");
+  orva_impl::services::RequireIdle(*pimpl->robot, "Tool::Update");
   pimpl->RequireListed(name, "Tool::Update");
   pimpl->Send(kUpdateId, name, params, "Tool::Update");
 }
@@ -128,11 +131,11 @@ ToolParams Tool::CalibratePayloadParams(bool tool_mounted) {
   // The calibration drives the robot through its commands; they write nothing of the Robot object
   // itself, only of the shared client behind it.
   Robot& robot = const_cast<Robot&>(*pimpl->robot);
-  services::RequireIdle(robot, kScope);
+  orva_impl::services::RequireIdle(robot, kScope);
   robot.SwitchMode(Mode::NRT_PLAN_EXECUTION);
-  services::AwaitMode(robot, Mode::NRT_PLAN_EXECUTION, kScope);
+  orva_impl::services::AwaitMode(robot, Mode::NRT_PLAN_EXECUTION, kScope);
   robot.ExecutePlan(tool_mounted ? kCalibrationWithTool : kCalibrationNoTool, false, true);
-  services::AwaitNotBusy(robot, kScope);
+  orva_impl::services::AwaitNotBusy(robot, kScope);
   if (robot.fault()) {
     throw std::runtime_error(Tagged(kScope, "Fault occurred during the calibration"));
   }

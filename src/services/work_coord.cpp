@@ -7,7 +7,7 @@
 namespace ostrel {
 namespace orva {
 
-using services::Tagged;
+using orva_impl::services::Tagged;
 
 namespace {
 
@@ -15,7 +15,7 @@ constexpr std::uint16_t kAddId = 50;
 constexpr std::uint16_t kUpdateId = 51;
 constexpr std::uint16_t kRemoveId = 52;
 
-constexpr services::NameList kWorkCoords{54, "WorkCoord::list", "WorkCoord::exist"};
+constexpr orva_impl::services::NameList kWorkCoords{54, "WorkCoord::list", "WorkCoord::exist"};
 
 std::vector<float> ToFloats(const std::array<double, 7>& pose) {
   return std::vector<float>(pose.begin(), pose.end());
@@ -30,7 +30,7 @@ std::string NameText(const std::string& name, const char* what) {
 class WorkCoord::Impl {
  public:
   explicit Impl(const Robot& robot)
-      : client(services::AcquireClient(robot, "WorkCoord")), robot(&robot) {}
+      : client(orva_impl::services::AcquireClient(robot, "WorkCoord")), robot(&robot) {}
   virtual ~Impl() = default;
 
   orva_impl::OperationsRPC& rpc() const { return client->operations_rpc; }
@@ -40,12 +40,13 @@ class WorkCoord::Impl {
   // Mode first, then existence (one list request), then the change.
   void Change(std::uint16_t cmd_id, std::string_view scope, const std::string& name,
               bool must_exist, const std::vector<float>& floats) {
-    services::RequireIdle(*robot, scope);
+    orva_impl::services::RequireIdle(*robot, scope);
     if (exist(name) != must_exist) {
       throw std::invalid_argument(
           Tagged(scope, NameText(name, must_exist ? "does not exist" : "already exists")));
     }
-    if (!rpc().SendCommand(cmd_id, "", {}, floats, {name}).ok) services::ThrowNotDelivered(scope);
+    if (!rpc().SendCommand(cmd_id, "", {}, floats, {name}).ok)
+      orva_impl::services::ThrowNotDelivered(scope);
   }
 
   void Add(const std::string& name, const std::array<double, 7>& pose) {
@@ -70,7 +71,8 @@ bool WorkCoord::exist(const std::string& name) const { return pimpl->exist(name)
 
 std::array<double, 7> WorkCoord::pose(const std::string& name) const {
   std::array<double, 7> pose{};
-  if (!pimpl->rpc().GetWorkCoordPose(name, pose).ok) services::ThrowNoReply("WorkCoord::pose");
+  if (!pimpl->rpc().GetWorkCoordPose(name, pose).ok)
+    orva_impl::services::ThrowNoReply("WorkCoord::pose");
   return pose;
 }
 

@@ -12,7 +12,15 @@
 
 #include "api/command_checks.hpp"
 
-namespace ostrel::orva {
+namespace ostrel::orva_impl {
+
+using orva::CoordType;
+using orva::kModeNames;
+using orva::kNominalJointStiffness;
+using orva::Mode;
+using orva::NrtCartesianCmd;
+using orva::RobotInfo;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -312,4 +320,4 @@ TEST(CommandChecksTest, TextsTheRobotWouldCutAreRefused) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva
+}  // namespace ostrel::orva_impl

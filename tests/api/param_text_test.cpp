@@ -10,7 +10,12 @@
 
 #include "api/param_text.hpp"
 
-namespace ostrel::orva {
+namespace ostrel::orva_impl {
+
+using orva::Coord;
+using orva::JPos;
+using orva::ParamValue;
+
 namespace {
 
 bool Same(const JPos& a, const JPos& b) { return a.q_m == b.q_m && a.q_e == b.q_e; }
@@ -304,4 +309,4 @@ TEST(ParamTextLocaleTest, NumberTextsIgnoreTheGlobalLocale) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva
+}  // namespace ostrel::orva_impl

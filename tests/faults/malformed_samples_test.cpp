@@ -133,18 +133,19 @@ class MalformedSamplesTest : public SimSession {
     SimSession::SetUpTestSuite();
     rogue_ = std::make_unique<middleware2::DefaultNode>("faults_rogue", 0, 10, kLoopback);
     const std::string suffix = sim_->topic_suffix();
-    realtime_ = Add<orva_msg::RealtimeStates>(orva::kRealtimeStatesTopicPrefix + suffix,
+    realtime_ = Add<orva_msg::RealtimeStates>(orva_impl::kRealtimeStatesTopicPrefix + suffix,
                                               SomeRealtimeStates(), {{}, 4}, 0);
-    basic_ = Add<bexa_msg::AllBasicStreamData>(orva::kBasicStreamDataTopicPrefix + suffix,
+    basic_ = Add<bexa_msg::AllBasicStreamData>(orva_impl::kBasicStreamDataTopicPrefix + suffix,
                                                SomeBasicStreamData(7, 0.5F), {36, 8}, 7);
-    extra_ = Add<bexa_msg::AllExtraStreamData>(orva::kExtraStreamDataTopicPrefix + suffix,
+    extra_ = Add<bexa_msg::AllExtraStreamData>(orva_impl::kExtraStreamDataTopicPrefix + suffix,
                                                SomeExtraStreamData(0.5F), {4, {}}, 7);
-    events_ =
-        Add<bexa_msg::EventLog>(orva::kRobotLogTopicPrefix + suffix, SomeEvent("x"), {12, {}}, 2);
-    orva_replies_ = Add<orva_msg::RPCReply>(orva::kOperationsRpcTopicPrefix + suffix + "_reply",
-                                            SomeOrvaReply(60, "a"), {12, 8}, 1);
-    bexa_replies_ = Add<bexa_msg::RPCReply>(orva::kDataServerRpcTopicPrefix + suffix + "_reply",
-                                            SomeBexaReply(2, "a"), {8, 6}, 1);
+    events_ = Add<bexa_msg::EventLog>(orva_impl::kRobotLogTopicPrefix + suffix, SomeEvent("x"),
+                                      {12, {}}, 2);
+    orva_replies_ =
+        Add<orva_msg::RPCReply>(orva_impl::kOperationsRpcTopicPrefix + suffix + "_reply",
+                                SomeOrvaReply(60, "a"), {12, 8}, 1);
+    bexa_replies_ = Add<bexa_msg::RPCReply>(
+        orva_impl::kDataServerRpcTopicPrefix + suffix + "_reply", SomeBexaReply(2, "a"), {8, 6}, 1);
   }
   static void TearDownTestSuite() {
     topics_.clear();

@@ -8,7 +8,10 @@
 
 #include "services/device_command.hpp"
 
-namespace ostrel::orva::services {
+namespace ostrel::orva_impl::services {
+
+using orva::DeviceCommands;
+
 namespace {
 
 struct Case {
@@ -52,4 +55,4 @@ TEST(DeviceCommandTest, EncodesEachTypeAtItsPositionInNameOrder) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva::services
+}  // namespace ostrel::orva_impl::services

@@ -20,7 +20,8 @@
 #include "services/collision_meshes.hpp"
 #include "services/file_io_local.hpp"
 
-namespace ostrel::orva::services {
+namespace ostrel::orva_impl::services {
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -299,4 +300,4 @@ TEST(CollisionMeshes, RefusesWhatCannotBeReadOrSavedSafely) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva::services
+}  // namespace ostrel::orva_impl::services

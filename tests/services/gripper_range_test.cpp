@@ -7,7 +7,7 @@
 
 #include "services/gripper_range.hpp"
 
-namespace ostrel::orva::services {
+namespace ostrel::orva_impl::services {
 namespace {
 
 TEST(GripperRangeTest, AcceptsTheClosedRangeAndPullsInside) {
@@ -40,4 +40,4 @@ TEST(GripperRangeTest, AcceptsTheClosedRangeAndPullsInside) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva::services
+}  // namespace ostrel::orva_impl::services

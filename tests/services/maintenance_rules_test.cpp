@@ -7,7 +7,12 @@
 
 #include "services/maintenance_support.hpp"
 
-namespace ostrel::orva::services {
+namespace ostrel::orva_impl::services {
+
+using orva::JPos;
+using orva::NetworkPort;
+using orva::PtpConfig;
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -84,4 +89,4 @@ TEST(MaintenanceRulesTest, PtpConfigChecks) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva::services
+}  // namespace ostrel::orva_impl::services

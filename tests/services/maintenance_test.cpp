@@ -16,6 +16,9 @@
 #include "services/maintenance_support.hpp"
 
 namespace ostrel::orva::testing {
+
+using orva_impl::ValueToString;
+
 namespace {
 
 using ::testing::ElementsAre;
@@ -81,7 +84,7 @@ TEST_F(MaintenanceTest, CalibrationMovesCalibratesSavesAndStops) {
   maintenance.CalibrateJointTorqueSensors({});
   EXPECT_THAT(SentIds(), ElementsAre(kSwitchMode, kPrimitive, kPrimitive, kSave, kSwitchMode));
   const auto requests = sim().orva_requests();
-  const JPos target = services::CalibrationTarget({0, 0, 0, 0, 0, 0.34777, 0});
+  const JPos target = orva_impl::services::CalibrationTarget({0, 0, 0, 0, 0, 0.34777, 0});
   EXPECT_STREQ(requests[1].text().c_str(),
                ("MoveJ(target = " + ValueToString(target) + ")").c_str());
   EXPECT_STREQ(requests[2].text().c_str(), "caliJointStaticTorqueChannelOffset(waitTime = 5)");
@@ -104,7 +107,8 @@ TEST_F(MaintenanceTest, CalibrationMovesCalibratesSavesAndStops) {
                "caliJointStaticTorqueChannelOffset(waitTime = 5)");
   EXPECT_STREQ(
       sim().orva_requests()[1].text().c_str(),
-      ("MoveJ(target = " + ValueToString(services::CalibrationTarget(posture)) + ")").c_str());
+      ("MoveJ(target = " + ValueToString(orva_impl::services::CalibrationTarget(posture)) + ")")
+          .c_str());
 }
 
 // A robot that raises busy only a while after the calibration primitive's reply: the save still

@@ -13,7 +13,11 @@
 #include "services/safety_limits.hpp"
 #include "services/safety_password.hpp"
 
-namespace ostrel::orva::services {
+namespace ostrel::orva_impl::services {
+
+using orva::RobotInfo;
+using orva::SafetyLimits;
+
 namespace {
 
 constexpr double kPi = 3.141592653589793;
@@ -249,4 +253,4 @@ TEST(SafetyPasswordTest, OnlyTheExactConfiguredTextMatches) {
 }
 
 }  // namespace
-}  // namespace ostrel::orva::services
+}  // namespace ostrel::orva_impl::services

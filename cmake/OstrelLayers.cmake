@@ -24,5 +24,7 @@ function(ostrel_orva_layer folder)
   target_link_libraries(${target} PUBLIC ${L_USES} ${L_LIBS} Eigen3::Eigen Threads::Threads)
   target_compile_features(${target} PUBLIC cxx_std_17)
   ostrel_warnings(${target})
+  # The product code is kept free of shadowed names; tests and tools need not be.
+  target_compile_options(${target} PRIVATE -Wshadow)
   set_property(GLOBAL APPEND PROPERTY OSTREL_ORVA_LAYERS ${target})
 endfunction()

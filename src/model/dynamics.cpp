@@ -163,9 +163,9 @@ void CoriolisMatrix(const Multibody& mb, MultibodyConfig& config, Eigen::MatrixX
         c.inertia_origin * st.axis_angular + c.first_moment.cross(st.axis_linear);
     const Vector3d u_force = c.mass * st.axis_linear - c.first_moment.cross(st.axis_angular);
     const Vector3d r = p[At(t)].transpose() * st.axis_angular + k[At(t)].cross(st.axis_linear);
-    for (std::size_t k = 0; k + 1 < support.size(); ++k) {
-      const BodyState& sk = config.bodies[At(support[k])];
-      out(dt, mb.body(support[k]).dof_index) = u_moment.dot(sk.axis_dot_angular) +
+    for (std::size_t j = 0; j + 1 < support.size(); ++j) {
+      const BodyState& sk = config.bodies[At(support[j])];
+      out(dt, mb.body(support[j]).dof_index) = u_moment.dot(sk.axis_dot_angular) +
                                                u_force.dot(sk.axis_dot_linear) +
                                                r.dot(sk.axis_angular);
     }

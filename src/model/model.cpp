@@ -36,9 +36,11 @@ void AttachToolInUse(rigid::BodyGraph& graph, const ToolParams& tool) {
 
 }  // namespace
 
-Model::Impl::Impl(const Robot& robot, const Eigen::Vector3d& gravity)
-    : gravity(gravity), client(orva_impl::services::AcquireClient(robot, "Model")), robot(&robot) {
-  if (RobotAccess::Model(robot) == Robot::Impl::kOmbrine) {
+Model::Impl::Impl(const Robot& owner, const Eigen::Vector3d& gravity_vector)
+    : gravity(gravity_vector),
+      client(orva_impl::services::AcquireClient(owner, "Model")),
+      robot(&owner) {
+  if (RobotAccess::Model(owner) == Robot::Impl::kOmbrine) {
     throw std::logic_error("[ostrel::orva::Model] Ombrine is not supported");
   }
   Reload();

@@ -32,8 +32,8 @@ std::string Bracketed(std::string_view what, const std::string& name) {
 
 class FileIO::Impl {
  public:
-  explicit Impl(const Robot& robot)
-      : client(orva_impl::services::AcquireClient(robot, "FileIO")), robot(&robot) {}
+  explicit Impl(const Robot& owner)
+      : client(orva_impl::services::AcquireClient(owner, "FileIO")), robot(&owner) {}
   virtual ~Impl() = default;
 
   std::vector<std::string> List(std::uint16_t cmd_id, std::string_view scope) const {

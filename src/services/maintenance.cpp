@@ -39,13 +39,13 @@ bool TargetReached(const Robot& robot) {
 
 class Maintenance::Impl {
  public:
-  explicit Impl(const Robot& robot)
-      : client(orva_impl::services::AcquireClient(robot, "Maintenance")), robot(&robot) {
+  explicit Impl(const Robot& owner)
+      : client(orva_impl::services::AcquireClient(owner, "Maintenance")), robot(&owner) {
     std::optional<std::vector<double>> posture =
-        orva_impl::services::DefaultCalibrationPosture(RobotAccess::Model(robot));
+        orva_impl::services::DefaultCalibrationPosture(RobotAccess::Model(owner));
     if (!posture) {
       throw std::logic_error(Tagged("Maintenance", "Default calibration posture of robot model [" +
-                                                       RobotAccess::ModelName(robot) +
+                                                       RobotAccess::ModelName(owner) +
                                                        "] is not specified"));
     }
     default_posture = std::move(*posture);

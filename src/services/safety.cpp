@@ -29,16 +29,16 @@ std::vector<float> ToFloats(const std::vector<double>& values) {
 
 class Safety::Impl {
  public:
-  Impl(const Robot& robot, const std::string& password)
-      : client(orva_impl::services::AcquireClient(robot, "Safety")), robot(&robot) {
+  Impl(const Robot& owner, const std::string& password)
+      : client(orva_impl::services::AcquireClient(owner, "Safety")), robot(&owner) {
     if (!orva_impl::services::SafetyPasswordAccepted(password)) {
       throw std::invalid_argument(Tagged("Safety", "The provided password is incorrect"));
     }
     std::optional<SafetyLimits> limits =
-        orva_impl::services::DefaultSafetyLimits(RobotAccess::Model(robot));
+        orva_impl::services::DefaultSafetyLimits(RobotAccess::Model(owner));
     if (!limits) {
       throw std::logic_error(Tagged("Safety", "Default safety limits of robot model [" +
-                                                  RobotAccess::ModelName(robot) +
+                                                  RobotAccess::ModelName(owner) +
                                                   "] is not finalized"));
     }
     defaults = std::move(*limits);

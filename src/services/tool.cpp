@@ -32,8 +32,8 @@ void SettleAfterChange() { std::this_thread::sleep_for(std::chrono::milliseconds
 
 class Tool::Impl {
  public:
-  explicit Impl(const Robot& robot)
-      : client(orva_impl::services::AcquireClient(robot, "Tool")), robot(&robot) {}
+  explicit Impl(const Robot& owner)
+      : client(orva_impl::services::AcquireClient(owner, "Tool")), robot(&owner) {}
   virtual ~Impl() = default;
 
   orva_impl::OperationsRPC& rpc() const { return client->operations_rpc; }

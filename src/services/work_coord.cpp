@@ -29,8 +29,8 @@ std::string NameText(const std::string& name, const char* what) {
 
 class WorkCoord::Impl {
  public:
-  explicit Impl(const Robot& robot)
-      : client(orva_impl::services::AcquireClient(robot, "WorkCoord")), robot(&robot) {}
+  explicit Impl(const Robot& owner)
+      : client(orva_impl::services::AcquireClient(owner, "WorkCoord")), robot(&owner) {}
   virtual ~Impl() = default;
 
   orva_impl::OperationsRPC& rpc() const { return client->operations_rpc; }

@@ -4,11 +4,11 @@ set(OSTREL_NETNS_RUN ${PROJECT_SOURCE_DIR}/scripts/netns-run)
 
 # ostrel_add_test(NAME name SOURCES ... [LIBS ...] [LAYERS folder...] [NETNS] [TSAN] [TIMEOUT s]
 #                 [LABELS ...])
-# LAYERS links only those layers of the library (each one it builds on must be listed too)
-# instead of the whole static archive, so the test shows what the layers need. One CTest test
-# per executable, so a test binary can share one connected robot across its
-# cases. NETNS runs it in a private network namespace with loopback only (any test that
-# creates a DDS participant must use it) and links the guard that refuses other interfaces.
+# One CTest test per executable, so a test binary can share one connected robot across its
+# cases. LAYERS links only those layers of the library (each one they build on listed too)
+# instead of the whole static archive, so the test shows what the layers need. NETNS runs it
+# in a private network namespace with loopback only (any test that creates a DDS participant
+# must use it) and links the guard that refuses other interfaces.
 # TSAN marks a concurrency-heavy test (threads, DDS callbacks, monitors): it gets the label
 # `tsan` and is the only kind of test built and run in the ThreadSanitizer tree. Every test
 # runs in the AddressSanitizer + UndefinedBehaviorSanitizer tree.

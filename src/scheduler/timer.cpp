@@ -18,7 +18,6 @@ constexpr std::int32_t kInTickWaited = 2;
 Timer::Timer(std::string name, const ThreadConfig& config, std::uint32_t period_ms,
              std::function<void()> tick)
     : PosixThread(std::move(name), config),
-      period_ms_(period_ms),
       period_ns_(static_cast<std::int64_t>(period_ms) * 1'000'000),
       next_wakeup_(MonotonicNowNs()),
       tick_(std::move(tick)) {

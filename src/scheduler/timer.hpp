@@ -35,7 +35,6 @@ class Timer : public PosixThread {
  private:
   void Run();
 
-  std::uint32_t period_ms_;
   std::int64_t period_ns_;
   std::int64_t next_wakeup_;
   std::function<void()> tick_;

@@ -1,5 +1,6 @@
 // The server side of one request/reply protocol: logs each request as it arrives, answers it on
-// a worker thread through the command's handler, shaped by the test's script for that id.
+// a worker thread through the command's handler, shaped by the test's script for that id, and
+// logs each reply as it is written.
 #pragma once
 
 #include <chrono>
@@ -85,13 +86,30 @@ class Responder {
     return log_.size();
   }
 
+  std::vector<Reply> replies() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return replies_;
+  }
+
+  // Requests whose answer is not settled yet: not handled, or a reply (late ones included)
+  // still to be written.
+  std::size_t unsettled() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return unsettled_;
+  }
+
   void ClearLog() {
     std::lock_guard<std::mutex> lock(mutex_);
     log_.clear();
+    replies_.clear();
   }
 
  private:
   using Clock = std::chrono::steady_clock;
+  struct Outgoing {
+    Reply reply;
+    bool last;  // the request's answer is settled once this copy is written
+  };
   using ReplyId =
       std::remove_cv_t<std::remove_reference_t<decltype(std::declval<Reply&>().cmd_id())>>;
 
@@ -100,6 +118,7 @@ class Responder {
       std::lock_guard<std::mutex> lock(mutex_);
       log_.push_back(request);
       incoming_.push_back(request);
+      ++unsettled_;
     }
     wake_.notify_all();
   }
@@ -118,11 +137,13 @@ class Responder {
         continue;
       }
       if (!outgoing_.empty() && outgoing_.begin()->first <= Clock::now()) {
-        Reply reply = std::move(outgoing_.begin()->second);
+        Outgoing out = std::move(outgoing_.begin()->second);
         outgoing_.erase(outgoing_.begin());
         lock.unlock();
-        publisher_->Publish(reply);
+        publisher_->Publish(out.reply);
         lock.lock();
+        replies_.push_back(std::move(out.reply));
+        if (out.last) --unsettled_;
         continue;
       }
       if (outgoing_.empty()) {
@@ -158,11 +179,12 @@ class Responder {
     if (script.body) reply = *script.body;
     reply.cmd_id(static_cast<ReplyId>(script.cmd_id.value_or(request.cmd_id())));
     reply.success(ok);
-    if (!script.sent) return;
     const auto due = Clock::now() + script.delay;
+    const int copies = script.sent ? script.copies : 0;
     {
       std::lock_guard<std::mutex> lock(mutex_);
-      for (int i = 0; i < script.copies; ++i) outgoing_.emplace(due, reply);
+      for (int i = 0; i < copies; ++i) outgoing_.emplace(due, Outgoing{reply, i + 1 == copies});
+      if (copies <= 0) --unsettled_;
     }
     wake_.notify_all();
   }
@@ -174,10 +196,12 @@ class Responder {
   std::condition_variable wake_;
   bool stop_ = false;
   std::deque<Request> incoming_;
-  std::multimap<Clock::time_point, Reply> outgoing_;
+  std::multimap<Clock::time_point, Outgoing> outgoing_;
   std::map<std::uint16_t, Script> standing_;
   std::map<std::uint16_t, std::deque<Script>> queued_;
   std::vector<Request> log_;
+  std::vector<Reply> replies_;
+  std::size_t unsettled_ = 0;
   std::thread worker_;
   std::unique_ptr<SampleReader<typename Protocol::RequestPubSubType>> reader_;
 };

@@ -66,6 +66,18 @@ std::vector<orva_msgs::msg::MotionCommands> SimRobot::motion_commands() const {
 
 std::vector<HeartbeatRecord> SimRobot::heartbeats() const { return core_->heartbeats(); }
 
+std::vector<orva_msgs::msg::RPCReply> SimRobot::orva_replies() const {
+  return core_->orva().replies();
+}
+
+std::vector<ostrel_bexa_msgs::msg::RPCReply> SimRobot::bexa_replies() const {
+  return core_->bexa().replies();
+}
+
+std::size_t SimRobot::unsettled_requests() const {
+  return core_->orva().unsettled() + core_->bexa().unsettled();
+}
+
 std::size_t SimRobot::orva_request_count() const { return core_->orva().log_size(); }
 
 std::size_t SimRobot::bexa_request_count() const { return core_->bexa().log_size(); }

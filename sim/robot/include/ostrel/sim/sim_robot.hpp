@@ -97,6 +97,12 @@ class SimRobot {
   std::vector<orva_msgs::msg::RPCRequest> orva_requests() const;
   std::vector<ostrel_bexa_msgs::msg::RPCRequest> bexa_requests() const;
   std::vector<orva_msgs::msg::MotionCommands> motion_commands() const;
+  // Replies as written, every copy and late reply included.
+  std::vector<orva_msgs::msg::RPCReply> orva_replies() const;
+  std::vector<ostrel_bexa_msgs::msg::RPCReply> bexa_replies() const;
+  // Requests of both servers whose answer is still to come: not yet handled, or a reply still
+  // to be written. 0 once every late reply is out; clearing the logs does not change it.
+  std::size_t unsettled_requests() const;
   std::vector<HeartbeatRecord> heartbeats() const;
   std::size_t orva_request_count() const;
   std::size_t bexa_request_count() const;

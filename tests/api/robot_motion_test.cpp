@@ -7,12 +7,21 @@
 #include <cmath>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
-#include "sim_robot_session.hpp"
+#include "connected_robot.hpp"
+#include "middleware/logger.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva {
 namespace {
+
+using namespace std::chrono_literals;
+using sim::SimState;
+using test::Outcome;
+
+constexpr test::RobotSetup kSetup{"Talvo4s-CMD01"};
 
 using Clock = std::chrono::steady_clock;
 using MotionCommands = orva_msgs::msg::MotionCommands;
@@ -21,7 +30,10 @@ std::vector<float> Floats(const std::vector<double>& values) {
   return std::vector<float>(values.begin(), values.end());
 }
 
-class RobotMotionTest : public SimRobotSession {};
+// A mode the controller neither follows nor counts: it only logs the command.
+constexpr std::int32_t kFenceMode = 0;
+
+class RobotMotionTest : public test::ConnectedRobotTest<kSetup> {};
 
 TEST_F(RobotMotionTest, SwitchRequestsPassThroughIdle) {
   struct Case {
@@ -87,13 +99,15 @@ TEST_F(RobotMotionTest, FailedSwitchRequests) {
   EXPECT_EQ(sim_->state().mode, sim::kModeIdle);
 }
 
-// The target is requested only once the robot has stopped, or after 700 ms when it does not.
+// The target is requested once the robot has stopped, or after 700 ms when it does not: a robot
+// that stops early is not held for the whole 700 ms, one that keeps moving not beyond them.
 TEST_F(RobotMotionTest, SwitchWaitsForTheRobotToStop) {
   struct Case {
     std::chrono::milliseconds stopping_time;
     std::chrono::milliseconds at_least;
+    std::chrono::milliseconds less_than;
   };
-  for (const Case& c : {Case{250ms, 250ms}, Case{5000ms, 700ms}}) {
+  for (const Case& c : {Case{150ms, 150ms, 600ms}, Case{5000ms, 700ms, 3000ms}}) {
     EnterMode(5);
     Apply([&](SimState& s) {
       s.stopping_speed = 0.5;
@@ -102,7 +116,9 @@ TEST_F(RobotMotionTest, SwitchWaitsForTheRobotToStop) {
     sim_->ClearLogs();
     const auto start = Clock::now();
     robot_->SwitchMode(Mode::RT_JOINT_IMPEDANCE);
-    EXPECT_GE(Clock::now() - start, c.at_least);
+    const auto took = Clock::now() - start;
+    EXPECT_GE(took, c.at_least);
+    EXPECT_LT(took, c.less_than);
     EXPECT_EQ(SwitchRequests(), (std::vector<std::int32_t>{1, 3}));
   }
 }
@@ -274,8 +290,11 @@ TEST_F(RobotMotionTest, MotionRefusalsSendNothing) {
     EnterMode(c.mode);
     Apply(c.state);
     EXPECT_EQ(Outcome(c.call), c.outcome);
-    std::this_thread::sleep_for(20ms);
-    EXPECT_EQ(sim_->motion_command_count(), 0U) << c.outcome;
+    // One writer delivers in order: once a command written after the refusal has arrived,
+    // anything the refused call had written would have arrived before it.
+    ASSERT_TRUE(Client().motion_pub.SendJointCommand(kFenceMode, {}).ok);
+    ASSERT_TRUE(WaitForMotionCommands(1));
+    EXPECT_EQ(sim_->motion_commands().front().mode(), kFenceMode) << c.outcome;
   }
 }
 
@@ -285,7 +304,7 @@ TEST_F(RobotMotionTest, AutoRecoveryMovesJointsBackInsideTheirLimits) {
   EXPECT_EQ(sim_->orva_request_count(), 0U);
 
   const RobotInfo info = robot_->info();
-  std::vector<double> q = home_;
+  std::vector<double> q = initial_.q;
   q[0] = info.q_max[0] + 0.05;
   q[1] = info.q_min[1] - 0.05;
   Apply([&](SimState& s) {
@@ -326,8 +345,9 @@ TEST_F(RobotMotionTest, AutoRecoveryStopsWaitingWhenTheConnectionIsLost) {
     s.stopping_speed = 0.5;
     s.stopping_until = std::chrono::steady_clock::now() + 30s;
   });
+  // Silenced once the recovery has sent its joint command and waits for the robot.
   std::thread silence([] {
-    std::this_thread::sleep_for(300ms);
+    WaitForMotionCommands(1);
     sim_->Pause(sim::Stream::kRealtimeStates);
   });
   EXPECT_EQ(Outcome([] { robot_->RunAutoRecovery(); }),
@@ -336,6 +356,86 @@ TEST_F(RobotMotionTest, AutoRecoveryStopsWaitingWhenTheConnectionIsLost) {
   silence.join();
   sim_->Resume(sim::Stream::kRealtimeStates);
   EXPECT_TRUE(sim_->WaitUntil([] { return robot_->connected(); }, 3s));
+}
+
+// The same commands on a verbose Robot, which reports what it did in the log.
+constexpr test::RobotSetup kVerbose{"Talvo4s-CMD02", true};
+
+class VerboseMotionTest : public test::ConnectedRobotTest<kVerbose> {
+ protected:
+  // Texts of the log lines of a level recorded since `since`, oldest first.
+  static std::vector<std::string> LinesSince(std::chrono::system_clock::time_point since,
+                                             middleware2::LogLevel level) {
+    const auto from =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(since.time_since_epoch()).count();
+    std::vector<std::string> lines;
+    for (const auto& record : middleware2::Logger::Instance().History()) {
+      if (record.time >= from && record.level == level) lines.push_back(record.text);
+    }
+    return lines;
+  }
+};
+
+TEST_F(VerboseMotionTest, SwitchLogsTheModeItSwitchedTo) {
+  struct Case {
+    std::int16_t current;
+    Mode target;
+    const char* name;
+  };
+  for (const Case& c :
+       {Case{1, Mode::IDLE, "IDLE"}, Case{1, Mode::RT_JOINT_TORQUE, "RT_JOINT_TORQUE"},
+        Case{5, Mode::NRT_PLAN_EXECUTION, "NRT_PLAN_EXECUTION"}}) {
+    EnterMode(c.current);
+    const auto start = std::chrono::system_clock::now();
+    robot_->SwitchMode(c.target);
+    EXPECT_EQ(LinesSince(start, middleware2::log_level::INFO),
+              std::vector<std::string>{"[ostrel::orva::Robot] Control mode switched to [" +
+                                       std::string(c.name) + "]"});
+  }
+}
+
+// Each streamed command warns while the late commands of the last second exceed the limit; a
+// sent command does not.
+TEST_F(VerboseMotionTest, StreamedCommandsWarnOfTimelinessFailure) {
+  const std::vector<double> q(7, 0.0);
+  const std::array<double, 7> pose{0.4, 0, 0.3, 1, 0, 0, 0};
+  const std::array<double, 6> zero{};
+  struct Case {
+    std::int16_t mode;
+    std::function<void()> call;
+    std::string warning;
+  };
+  const std::string failure =
+      " Timeliness failure: the number of commands that failed to arrive the robot in real time "
+      "has reached the specified limit. Performance degradation and unexpected behavior may "
+      "occur, please use with caution!";
+  const std::string tag = "[ostrel::orva::Robot::";
+  const std::vector<Case> table{
+      {2, [&] { robot_->StreamJointTorque(q, false, false, 0); },
+       tag + "StreamJointTorque]" + failure},
+      {3, [&] { robot_->StreamJointPosition(q, q, q); }, tag + "StreamJointPosition]" + failure},
+      {9, [&] { robot_->StreamCartesianMotionForce(pose, zero, zero, zero); },
+       tag + "StreamCartesianMotionForce]" + failure},
+      {6,
+       [&] {
+         robot_->SendJointPosition(q, q, std::vector<double>(7, 1), std::vector<double>(7, 1));
+       },
+       ""},
+  };
+  robot_->SetTimelinessFailureLimit(0);
+  for (const Case& c : table) {
+    SCOPED_TRACE(c.mode);
+    EnterMode(c.mode);
+    // One late command is over a limit of 0 % for the second it stays in the window.
+    Apply([](SimState& s) { ++s.missed_cmd_count; });
+    ASSERT_TRUE(WaitFor([] { return robot_->reached_timeliness_failure_limit(); }));
+    const auto start = std::chrono::system_clock::now();
+    c.call();
+    const auto warnings = LinesSince(start, middleware2::log_level::WARN);
+    EXPECT_EQ(warnings,
+              c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
+  }
+  robot_->SetTimelinessFailureLimit(2);
 }
 
 }  // namespace

@@ -8,18 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "sim_robot_session.hpp"
+#include "connected_robot.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva {
 namespace {
 
+using namespace std::chrono_literals;
+using sim::SimState;
+using test::Outcome;
+
+constexpr test::RobotSetup kSetup{"Talvo4s-CMD01"};
+
 using Clock = std::chrono::steady_clock;
 using Request = orva_msgs::msg::RPCRequest;
 
-class RobotRequestsTest : public SimRobotSession {
+class RobotRequestsTest : public test::ConnectedRobotTest<kSetup> {
  protected:
   void SetUp() override {
-    SimRobotSession::SetUp();
+    ConnectedRobotTest::SetUp();
     Apply([](SimState& s) {
       s.plans = {"plan_a", "plan_b"};
       s.global_variables = {"home = 1 2 3", "speed = 3", "tool = gripper"};
@@ -105,10 +112,10 @@ TEST_F(RobotRequestsTest, RequestIdsAndContainers) {
        ""},
       {"SetNullSpacePosture",
        11,
-       [] { robot_->SetNullSpacePosture(home_); },
+       [] { robot_->SetNullSpacePosture(initial_.q); },
        73,
        {},
-       std::vector<float>(home_.begin(), home_.end()),
+       std::vector<float>(initial_.q.begin(), initial_.q.end()),
        {},
        ""},
       {"SetNullSpaceObjectives",
@@ -411,7 +418,7 @@ TEST_F(RobotRequestsTest, PrimitiveStatesAreRequestedAgainWhileCorrupted) {
 // A lite connection has no stream data: the mode switch and the primitive skip the
 // operational check, the motion commands do not.
 TEST_F(RobotRequestsTest, LiteConnectionSkipsTheOperationalCheckWhereAllowed) {
-  Robot lite(kSerial, {"127.0.0.1"}, false, true);
+  Robot lite(kSetup.serial, {"127.0.0.1"}, false, true);
   ASSERT_TRUE(sim_->WaitUntil([&] { return lite.mode() == Mode::IDLE; }, 2s));
   EXPECT_EQ(lite.operational_status(), OperationalStatus::BOOTING);
   sim_->ClearLogs();

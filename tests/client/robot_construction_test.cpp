@@ -1,5 +1,6 @@
 // Construction against simulated controllers that answer wrongly or not at all.
 #include <chrono>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -11,7 +12,9 @@
 #include <ostrel/sim/sim_robot.hpp>
 
 #include "api/robot_access.hpp"
+#include "connected_robot.hpp"
 #include "logger/logger.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva {
 namespace {
@@ -20,18 +23,12 @@ using namespace std::chrono_literals;
 using sim::BexaReplyScript;
 using sim::OrvaReplyScript;
 
-const std::vector<std::string> kLoopback{"127.0.0.1"};
+using test::ErrorOf;
+using test::kLoopback;
 
-template <typename Exception>
-std::string ConstructionFailure(const std::string& serial, bool lite = false) {
-  try {
-    Robot robot(serial, kLoopback, false, lite);
-  } catch (const Exception& e) {
-    return e.what();
-  } catch (const std::exception& e) {
-    return std::string("wrong exception type: ") + e.what();
-  }
-  return "constructed";
+// Builds a Robot for `serial` and drops it.
+std::function<void()> Construct(const std::string& serial, bool lite = false) {
+  return [serial, lite] { Robot robot(serial, kLoopback, false, lite); };
 }
 
 sim::SimOptions Options(const std::string& serial) {
@@ -41,16 +38,16 @@ sim::SimOptions Options(const std::string& serial) {
 }
 
 TEST(RobotConstruction, BadSerialIsRefusedBeforeAnyConnection) {
-  EXPECT_EQ(ConstructionFailure<std::invalid_argument>("Talvo4s-XY-01"),
+  EXPECT_EQ(ErrorOf<std::invalid_argument>(Construct("Talvo4s-XY-01")),
             "[ostrel::orva::Robot] Format of the provided robot serial number [Talvo4s-XY-01] is "
             "invalid");
-  EXPECT_EQ(ConstructionFailure<std::logic_error>("talvo4s-XYZ01"),
+  EXPECT_EQ(ErrorOf<std::logic_error>(Construct("talvo4s-XYZ01")),
             "[ostrel::orva::Robot] Robot model [talvo4s] is not supported");
 }
 
 TEST(RobotConstruction, NoRobotOnTheNetwork) {
   const auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(ConstructionFailure<std::runtime_error>("Talvo4s_NONE01"),
+  EXPECT_EQ(ErrorOf<std::runtime_error>(Construct("Talvo4s_NONE01")),
             "[ostrel::orva::Robot] Failed to connect to [Talvo4s-NONE01]. Please check that: a) "
             "Remote mode (Ethernet) is enabled on the target robot; b) Ethernet connection with "
             "the target robot is established; c) The specified serial number of the target robot "
@@ -104,14 +101,14 @@ TEST_F(ScriptedConstruction, DataServerVersionIsComparedAfterItsFirstColon) {
       Robot robot("Talvo4s-SIM01", kLoopback, false, false);
       EXPECT_TRUE(robot.connected());
     } else {
-      EXPECT_EQ(ConstructionFailure<std::logic_error>("Talvo4s-SIM01"), kIncompatible);
+      EXPECT_EQ(ErrorOf<std::logic_error>(Construct("Talvo4s-SIM01")), kIncompatible);
     }
   }
 }
 
 TEST_F(ScriptedConstruction, OrvaVersionMustMatchExactly) {
   sim_->ScriptOrva(3, OrvaStrings({"v1.9.4.1"}));
-  EXPECT_EQ(ConstructionFailure<std::logic_error>("Talvo4s-SIM01"), kIncompatible);
+  EXPECT_EQ(ErrorOf<std::logic_error>(Construct("Talvo4s-SIM01")), kIncompatible);
   EXPECT_EQ(sim_->bexa_request_count(), 0U);  // the data server is not asked then
 }
 
@@ -134,7 +131,7 @@ TEST_F(ScriptedConstruction, UnansweredRequestsFailConstruction) {
     SCOPED_TRACE(c.name);
     sim_->ClearScripts();
     c.script();
-    EXPECT_EQ(ConstructionFailure<std::runtime_error>("Talvo4s-SIM01"), c.failure);
+    EXPECT_EQ(ErrorOf<std::runtime_error>(Construct("Talvo4s-SIM01")), c.failure);
   }
 }
 
@@ -236,7 +233,7 @@ TEST(RobotModels, NominalStiffnessFollowsTheModelAndExternalAxes) {
     EXPECT_EQ(robot.info().DoF_e, c.external);
   }
   sim::SimRobot corvane_h(Options("CorvaneH-SIM01"));
-  EXPECT_EQ(ConstructionFailure<std::logic_error>("CorvaneH-SIM01"),
+  EXPECT_EQ(ErrorOf<std::logic_error>(Construct("CorvaneH-SIM01")),
             "[ostrel::orva::Robot] Unsupported robot model");
 }
 

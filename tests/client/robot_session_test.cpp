@@ -1,12 +1,13 @@
-// One simulated controller and one connected Robot shared by every case: construction alone
-// takes at least 1.4 s.
+// A connected Robot against the simulated controller: its description, states, events,
+// heartbeat, connection and timeliness monitors.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <ostrel/sim/sim_robot.hpp>
 
 #include "api/robot_access.hpp"
+#include "connected_robot.hpp"
 
 namespace ostrel::orva {
 namespace {
@@ -22,49 +24,10 @@ using namespace std::chrono_literals;
 using sim::SimRobot;
 using sim::SimState;
 
-class RobotSessionTest : public testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    sim::SimOptions options;
-    options.serial = "Talvo4s-XYZ01";
-    sim_ = std::make_unique<SimRobot>(options);
-    robot_ = std::make_unique<Robot>("Talvo4s_XYZ01", std::vector<std::string>{"127.0.0.1"}, false,
-                                     false);
-  }
-  static void TearDownTestSuite() {
-    robot_.reset();
-    sim_.reset();
-  }
+// The serial number is given with '_' for '-', as the topic names write it.
+constexpr test::RobotSetup kSetup{"Talvo4s-XYZ01", false, false, 7, "Talvo4s_XYZ01"};
 
-  // Applies an edit to the simulated robot and waits until the client has seen it in both the
-  // real-time states and the data stream: every sample filled after the edit carries it.
-  static void Apply(const std::function<void(SimState&)>& edit) {
-    sim_->Update(edit);
-    const auto edited = std::chrono::system_clock::now();
-    const auto count = RobotAccess::Client(*robot_)->rt_states_sub.receive_count.load();
-    ASSERT_TRUE(sim_->WaitUntil(
-        [count, edited] {
-          return RobotAccess::Client(*robot_)->rt_states_sub.receive_count > count + 5 &&
-                 StampOf(robot_->states()) > edited;
-        },
-        10s));
-  }
-
-  static std::chrono::system_clock::time_point StampOf(const RobotStates& states) {
-    return std::chrono::system_clock::time_point(
-        std::chrono::duration_cast<std::chrono::system_clock::duration>(
-            std::chrono::seconds(states.timestamp[0]) +
-            std::chrono::nanoseconds(states.timestamp[1])));
-  }
-
-  static orva_impl::OrvaClient& Client() { return *RobotAccess::Client(*robot_); }
-
-  static std::unique_ptr<SimRobot> sim_;
-  static std::unique_ptr<Robot> robot_;
-};
-
-std::unique_ptr<SimRobot> RobotSessionTest::sim_;
-std::unique_ptr<Robot> RobotSessionTest::robot_;
+class RobotSessionTest : public test::ConnectedRobotTest<kSetup> {};
 
 TEST_F(RobotSessionTest, ConnectsAndDescribesTheRobot) {
   EXPECT_TRUE(robot_->connected());
@@ -188,16 +151,23 @@ TEST_F(RobotSessionTest, KeepsEveryEvent) {
 }
 
 TEST_F(RobotSessionTest, SendsAHeartbeatEvery50ms) {
-  // Counted over a measured stretch with wide bounds, so that a loaded machine's delays pass
-  // while a period several times too long or too short does not.
-  const auto start = std::chrono::steady_clock::now();
-  const std::size_t first = sim_->heartbeat_count();
-  std::this_thread::sleep_for(2s);
-  const auto beats = static_cast<double>(sim_->heartbeat_count() - first);
-  const double expected =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() / 0.05;
-  EXPECT_GT(beats, 0.3 * expected);
-  EXPECT_LT(beats, 2 * expected + 2);
+  // The median of many intervals between arrivals: a late wake-up stretches one interval and
+  // shortens the next, and a stall adds a few long ones, none of which moves the median far.
+  // 35 to 75 ms holds a loaded machine's 50 ms beat and refuses a 25 or 100 ms one.
+  constexpr std::size_t kIntervals = 40;
+  ASSERT_TRUE(WaitFor([] { return sim_->heartbeat_count() > kIntervals; }, 20s));
+  const auto beats = sim_->heartbeats();
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < beats.size(); ++i) {
+    intervals.push_back(
+        std::chrono::duration<double, std::milli>(beats[i].received - beats[i - 1].received)
+            .count());
+  }
+  std::nth_element(intervals.begin(), intervals.begin() + intervals.size() / 2, intervals.end());
+  const double median = intervals[intervals.size() / 2];
+  EXPECT_GE(median, 35.0);
+  EXPECT_LE(median, 75.0);
+  for (const auto& beat : beats) EXPECT_FALSE(beat.data);
 }
 
 TEST_F(RobotSessionTest, ConnectionLostAfterASecondOfSilenceAndRegained) {
@@ -222,9 +192,17 @@ TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
   // Waits are generous: only the monitor's one-second window decides the flag, not how fast a
   // loaded machine gets there.
   ASSERT_TRUE(wait_flag(false, 10s));
+  // 20 late commands are within 2 %. The flag reads false before the monitor has seen them too,
+  // so a limit just below them shows the monitor has them in its window, and showing it again
+  // after the check shows they were still there when the flag read false.
   Apply([](SimState& s) { s.missed_cmd_count += 20; });
-  std::this_thread::sleep_for(100ms);
-  EXPECT_FALSE(robot_->reached_timeliness_failure_limit()) << "20 late commands are within 2 %";
+  robot_->SetTimelinessFailureLimit(1.9);
+  ASSERT_TRUE(wait_flag(true, 10s));
+  robot_->SetTimelinessFailureLimit(2);
+  EXPECT_TRUE(wait_flag(false, 10s)) << "20 late commands are within 2 %";
+  robot_->SetTimelinessFailureLimit(1.9);
+  EXPECT_TRUE(wait_flag(true, 10s)) << "the 20 left the window before the check";
+  robot_->SetTimelinessFailureLimit(2);
   ASSERT_TRUE(wait_flag(false, 10s));
   // Stepped at once, so all 21 fall within one second however slow the machine is.
   const auto stepped = std::chrono::steady_clock::now();

@@ -15,11 +15,11 @@
 #include <fastdds/dds/domain/DomainParticipantFactory.hpp>
 
 #include "client/topic_prefixes.hpp"
+#include "connected_robot.hpp"
 #include "malformed_cases.hpp"
 #include "messages/payload.hpp"
 #include "middleware/nodes.hpp"
 #include "raw_writer.hpp"
-#include "sim_session.hpp"
 
 namespace ostrel::faults {
 namespace {
@@ -121,7 +121,9 @@ void ExpectSameActions(const RobotActions& a, const RobotActions& b) {
   EXPECT_EQ(a.tcp_pose_d, b.tcp_pose_d);
 }
 
-class MalformedSamplesTest : public SimSession {
+constexpr test::RobotSetup kSetup{"Talvo4s-FLT01"};
+
+class MalformedSamplesTest : public test::ConnectedRobotTest<kSetup> {
  protected:
   static void SetUpTestSuite() {
     // Everything crosses UDP, as from a faulty peer on the network: large garbage arrives in
@@ -130,8 +132,8 @@ class MalformedSamplesTest : public SimSession {
     eprosima::fastrtps::LibrarySettingsAttributes settings;
     settings.intraprocess_delivery = eprosima::fastrtps::INTRAPROCESS_OFF;
     eprosima::fastrtps::xmlparser::XMLProfileManager::library_settings(settings);
-    SimSession::SetUpTestSuite();
-    rogue_ = std::make_unique<middleware2::DefaultNode>("faults_rogue", 0, 10, kLoopback);
+    ConnectedRobotTest::SetUpTestSuite();
+    rogue_ = std::make_unique<middleware2::DefaultNode>("faults_rogue", 0, 10, test::kLoopback);
     const std::string suffix = sim_->topic_suffix();
     realtime_ = Add<orva_msg::RealtimeStates>(orva_impl::kRealtimeStatesTopicPrefix + suffix,
                                               SomeRealtimeStates(), {{}, 4}, 0);
@@ -150,7 +152,7 @@ class MalformedSamplesTest : public SimSession {
   static void TearDownTestSuite() {
     topics_.clear();
     rogue_.reset();
-    SimSession::TearDownTestSuite();
+    ConnectedRobotTest::TearDownTestSuite();
   }
 
   // Makes the raw writer of a topic and its malformed cases; checks that the forged count

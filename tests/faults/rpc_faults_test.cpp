@@ -16,7 +16,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sim_session.hpp"
+#include "connected_robot.hpp"
 
 namespace ostrel::faults {
 namespace {
@@ -82,7 +82,9 @@ std::chrono::seconds RunTime() {
 
 constexpr int kCallers = 8;
 
-class RpcFaultsTest : public SimSession {};
+constexpr test::RobotSetup kSetup{"Talvo4s-FLT01"};
+
+class RpcFaultsTest : public test::ConnectedRobotTest<kSetup> {};
 
 TEST_F(RpcFaultsTest, EightCallersGetTheirOwnReplyOrAFailureText) {
   for (const Scripted& s : kScripted) {
@@ -183,9 +185,10 @@ TEST_F(RpcFaultsTest, EightCallersGetTheirOwnReplyOrAFailureText) {
     std::printf("%4d x %s\n", count, outcome.c_str());
   }
 
-  // Once the scripts are gone and the last late replies have landed, requests work again.
+  // Once the scripts are gone and the controller has written its last late reply, requests
+  // work again.
   sim_->ClearScripts();
-  std::this_thread::sleep_for(3s);
+  ASSERT_TRUE(WaitFor([] { return sim_->unsettled_requests() == 0; }, 10s));
   std::string version;
   EXPECT_TRUE(Client().operations_rpc.GetServerVersion(version).ok);
   EXPECT_TRUE(Client().bexa_data_rpc.GetServerVersion(version).ok);

@@ -115,12 +115,13 @@ rigid::testing::Evaluated EngineWithTool(const std::string& urdf, const ToolPara
   return rigid::testing::Evaluated(graph.MakeMultibody(), kGravity);
 }
 
-class ModelTest : public test::ConnectedRobotTest<kSerial> {
+constexpr test::RobotSetup kSetup{kSerial};
+
+class ModelTest : public test::ConnectedRobotTest<kSetup> {
  protected:
   void SetUp() override {
-    sim_->ClearScripts();
+    ConnectedRobotTest::SetUp();
     Serve(FixtureText("arm7.urdf"), "Flange");
-    sim_->ClearLogs();
   }
 
   static void Serve(const std::string& urdf, const std::string& tool_name,

@@ -25,9 +25,12 @@ using testing::Not;
 
 constexpr char kSerial[] = "Talvo4s-SYN01";
 
-class ModelSyncTest : public test::ConnectedRobotTest<kSerial> {
+constexpr test::RobotSetup kSetup{kSerial};
+
+class ModelSyncTest : public test::ConnectedRobotTest<kSetup> {
  protected:
   void SetUp() override {
+    ConnectedRobotTest::SetUp();
     orva_msgs::msg::RPCReply flange;
     flange.tool().name("Flange");
     sim_->ScriptOrva(34, sim::OrvaReplyScript::Carrying(flange));

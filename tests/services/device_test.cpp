@@ -32,10 +32,10 @@ TEST_F(DeviceTest, ConstructionFailures) {
   EXPECT_THAT(SentIds(), IsEmpty());
 
   sim().ScriptOrva(40, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([] { Device device(robot()); },
-                                  "[ostrel::orva::Device] Failed to initialize device list");
-  ExpectError<std::runtime_error>([] { Gripper gripper(robot()); },
-                                  "[ostrel::orva::Device] Failed to initialize device list");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([] { Device device(robot()); }),
+            "[ostrel::orva::Device] Failed to initialize device list");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([] { Gripper gripper(robot()); }),
+            "[ostrel::orva::Device] Failed to initialize device list");
   EXPECT_EQ(ClientHolders(), holders);
 
   sim().ClearScripts();
@@ -67,8 +67,8 @@ TEST_F(DeviceTest, NamesAreFixedAtConstruction) {
       {"params", [&] { device.params(late); }},   {"Command", [&] { device.Command(late, {}); }},
   };
   for (const auto& [method, call] : named) {
-    ExpectError<std::invalid_argument>(
-        call,
+    EXPECT_EQ(
+        ErrorOf<std::invalid_argument>(call),
         "[ostrel::orva::Device::" + method + "] The specified device [Late-Sim] does not exist");
   }
   EXPECT_THAT(SentIds(), IsEmpty());
@@ -99,14 +99,14 @@ TEST_F(DeviceTest, StateEnableAndDisable) {
 
   sim().ScriptOrva(45, OrvaReplyScript::Fail());
   sim().ScriptOrva(41, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { device.enabled(kSensor); },
-                                  "[ostrel::orva::Device::enabled] No reply from the robot");
-  ExpectError<std::runtime_error>([&] { device.connected(kSensor); },
-                                  "[ostrel::orva::Device::connected] No reply from the robot");
-  ExpectError<std::runtime_error>([&] { device.Enable(kSensor); },
-                                  "[ostrel::orva::Device::Enable] Failed to deliver the request");
-  ExpectError<std::runtime_error>([&] { device.Disable(kSensor); },
-                                  "[ostrel::orva::Device::Disable] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { device.enabled(kSensor); }),
+            "[ostrel::orva::Device::enabled] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { device.connected(kSensor); }),
+            "[ostrel::orva::Device::connected] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { device.Enable(kSensor); }),
+            "[ostrel::orva::Device::Enable] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { device.Disable(kSensor); }),
+            "[ostrel::orva::Device::Disable] Failed to deliver the request");
 }
 
 TEST_F(DeviceTest, ParamsOfEveryKind) {
@@ -130,11 +130,11 @@ TEST_F(DeviceTest, ParamsOfEveryKind) {
   }));
 
   sim().Update([](SimState& s) { s.services.devices[1].params[0].ints = {1, 2}; });
-  ExpectError<std::runtime_error>([&] { device.params(kSensor); },
-                                  "[ostrel::orva::Device::params] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { device.params(kSensor); }),
+            "[ostrel::orva::Device::params] Failed to deliver the request");
   sim().ScriptOrva(43, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { device.params(kGripper); },
-                                  "[ostrel::orva::Device::params] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { device.params(kGripper); }),
+            "[ostrel::orva::Device::params] Failed to deliver the request");
 }
 
 TEST_F(DeviceTest, CommandContainers) {
@@ -156,11 +156,10 @@ TEST_F(DeviceTest, CommandContainers) {
   EXPECT_THAT(empty.string_container(), IsEmpty());
 
   device.Disable(kSensor);  // the controller refuses commands to a disabled device
-  ExpectError<std::runtime_error>(
-      [&] {
-        device.Command(kSensor, {{"isInit", true}});
-      },
-      "[ostrel::orva::Device::Command] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] {
+              device.Command(kSensor, {{"isInit", true}});
+            }),
+            "[ostrel::orva::Device::Command] Failed to deliver the request");
 }
 
 using GripperTest = ServiceSession;
@@ -186,16 +185,15 @@ TEST_F(GripperTest, GuardsBeforeEnable) {
       {"Stop", [&] { gripper.Stop(); }},
   };
   for (const auto& [method, call] : guarded) {
-    ExpectError<std::logic_error>(call,
-                                  "[ostrel::orva::Gripper::" + method + "] No gripper enabled");
+    EXPECT_EQ(ErrorOf<std::logic_error>(call),
+              "[ostrel::orva::Gripper::" + method + "] No gripper enabled");
   }
-  ExpectError<std::invalid_argument>(
-      [&] { gripper.Enable("Nothing"); },
-      "[ostrel::orva::Gripper::Enable] The specified gripper [Nothing] does not exist");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { gripper.Enable("Nothing"); }),
+            "[ostrel::orva::Gripper::Enable] The specified gripper [Nothing] does not exist");
   EXPECT_THAT(SentIds(), IsEmpty());
   sim().ScriptOrva(41, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { gripper.Enable(kGripper); },
-                                  "[ostrel::orva::Gripper::Enable] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { gripper.Enable(kGripper); }),
+            "[ostrel::orva::Gripper::Enable] Failed to deliver the request");
   EXPECT_EQ(gripper.params().name, "");
 }
 
@@ -212,22 +210,19 @@ TEST_F(GripperTest, EnableReadsRangesAndCommandsArePulledInside) {
   EXPECT_EQ(p.max_force, 40.0);
 
   sim().ClearLogs();
-  ExpectError<std::logic_error>(
-      [&] { gripper.Enable(kSensor); },
-      "[ostrel::orva::Gripper::Enable] Gripper [Gripper-Sim] is currently "
-      "enabled and needs to be disabled before another gripper can be "
-      "enabled");
-  ExpectError<std::invalid_argument>(
-      [&] { gripper.Grasp(40.001); },
-      "[ostrel::orva::Gripper::Grasp] Input parameter [force] is outside the valid range");
-  ExpectError<std::invalid_argument>(
-      [&] { gripper.Move(0.2, 1.0, 0); },  // width and velocity bad: width reported
-      "[ostrel::orva::Gripper::Move] Input parameter [width] is outside the valid range");
-  ExpectError<std::invalid_argument>(
-      [&] { gripper.Move(0.05, 0.0, 0); },
-      "[ostrel::orva::Gripper::Move] Input parameter [velocity] is outside the valid range");
-  ExpectError<std::invalid_argument>(
-      [&] { gripper.Move(0.05, 0.1, -41); },
+  EXPECT_EQ(ErrorOf<std::logic_error>([&] { gripper.Enable(kSensor); }),
+            "[ostrel::orva::Gripper::Enable] Gripper [Gripper-Sim] is currently "
+            "enabled and needs to be disabled before another gripper can be "
+            "enabled");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { gripper.Grasp(40.001); }),
+            "[ostrel::orva::Gripper::Grasp] Input parameter [force] is outside the valid range");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>(
+                [&] { gripper.Move(0.2, 1.0, 0); }),  // width and velocity bad: width reported
+            "[ostrel::orva::Gripper::Move] Input parameter [width] is outside the valid range");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { gripper.Move(0.05, 0.0, 0); }),
+            "[ostrel::orva::Gripper::Move] Input parameter [velocity] is outside the valid range");
+  EXPECT_EQ(
+      ErrorOf<std::invalid_argument>([&] { gripper.Move(0.05, 0.1, -41); }),
       "[ostrel::orva::Gripper::Move] Input parameter [force_limit] is outside the valid range");
   EXPECT_THAT(SentIds(), IsEmpty());
 
@@ -258,14 +253,14 @@ TEST_F(GripperTest, EnableReadsRangesAndCommandsArePulledInside) {
 
   // Disabled behind the gripper's back: the controller refuses its commands.
   sim().Update([](SimState& s) { s.services.devices[0].enabled = false; });
-  ExpectError<std::runtime_error>([&] { gripper.Init(); },
-                                  "[ostrel::orva::Gripper::Init] Failed to deliver the request");
-  ExpectError<std::runtime_error>([&] { gripper.Stop(); },
-                                  "[ostrel::orva::Gripper::Stop] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { gripper.Init(); }),
+            "[ostrel::orva::Gripper::Init] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { gripper.Stop(); }),
+            "[ostrel::orva::Gripper::Stop] Failed to deliver the request");
 
   sim().ScriptOrva(41, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { gripper.Disable(); },
-                                  "[ostrel::orva::Gripper::Disable] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { gripper.Disable(); }),
+            "[ostrel::orva::Gripper::Disable] Failed to deliver the request");
   EXPECT_EQ(gripper.params().name, kGripper);  // still enabled
   sim().ClearScripts();
   gripper.Disable();
@@ -281,19 +276,21 @@ TEST_F(GripperTest, ParameterFailuresLeaveTheGripperEnabled) {
     max_width.floats.clear();
     max_width.ints = {1};
   });
-  ExpectError<std::runtime_error>(
-      [&] { gripper.Enable(kGripper); },
-      "[ostrel::orva::Gripper::Enable] Failed to parse gripper parameters");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { gripper.Enable(kGripper); }),
+            "[ostrel::orva::Gripper::Enable] Failed to parse gripper parameters");
   EXPECT_EQ(gripper.params().name, kGripper);
   EXPECT_EQ(gripper.params().max_width, 0.0);
   gripper.Disable();
   EXPECT_EQ(gripper.params().name, "");
 
   sim().ScriptOrva(43, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>(
-      [&] { gripper.Enable(kGripper); },
-      "[ostrel::orva::Gripper::Enable] Failed to fetch gripper parameters");
-  EXPECT_THROW(gripper.Enable(kGripper), std::logic_error);  // enabled despite the failure
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { gripper.Enable(kGripper); }),
+            "[ostrel::orva::Gripper::Enable] Failed to fetch gripper parameters");
+  // Enabled despite the failure: a second Enable is refused for the gripper already on.
+  EXPECT_EQ(ErrorOf<std::logic_error>([&] { gripper.Enable(kGripper); }),
+            "[ostrel::orva::Gripper::Enable] Gripper [" + std::string(kGripper) +
+                "] is currently enabled and needs to be disabled before another gripper can be "
+                "enabled");
   gripper.Disable();
 }
 

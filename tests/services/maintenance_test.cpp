@@ -46,9 +46,9 @@ TEST_F(MaintenanceTest, ConstructionFailures) {
   {
     ScopedValue<Robot::Impl::RobotModel> unknown(RobotAccess::Pimpl(robot())->model,
                                                  Robot::Impl::kUnknown);
-    ExpectError<std::logic_error>([] { Maintenance maintenance(robot()); },
-                                  "[ostrel::orva::Maintenance] Default calibration posture of "
-                                  "robot model [Unknown] is not specified");
+    EXPECT_EQ(ErrorOf<std::logic_error>([] { Maintenance maintenance(robot()); }),
+              "[ostrel::orva::Maintenance] Default calibration posture of "
+              "robot model [Unknown] is not specified");
   }
   EXPECT_EQ(ClientHolders(), holders);
   EXPECT_THAT(SentIds(), IsEmpty());
@@ -57,22 +57,21 @@ TEST_F(MaintenanceTest, ConstructionFailures) {
 TEST_F(MaintenanceTest, CalibrationChecksComeBeforeAnyRobotOperation) {
   Maintenance maintenance(robot());
   EnterMode(Mode::NRT_PRIMITIVE_EXECUTION);
-  ExpectError<std::logic_error>(
-      [&] { maintenance.CalibrateJointTorqueSensors({}); },
-      "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Robot is not in IDLE mode");
+  EXPECT_EQ(ErrorOf<std::logic_error>([&] { maintenance.CalibrateJointTorqueSensors({}); }),
+            "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Robot is not in IDLE mode");
   EnterMode(Mode::IDLE);
 
   const RobotInfo info = robot().info();
   std::vector<double> short_posture(info.DoF - 1, 0.0);
-  ExpectError<std::invalid_argument>(
-      [&] { maintenance.CalibrateJointTorqueSensors(short_posture); },
-      "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Size of input vector "
-      "[cali_posture] does not match robot DoF");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>(
+                [&] { maintenance.CalibrateJointTorqueSensors(short_posture); }),
+            "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Size of input vector "
+            "[cali_posture] does not match robot DoF");
   for (const double outside : {std::nextafter(info.q_max[3], 10.0), std::nan("")}) {
     std::vector<double> posture(info.DoF, 0.0);
     posture[3] = outside;
-    ExpectError<std::invalid_argument>(
-        [&] { maintenance.CalibrateJointTorqueSensors(posture); },
+    EXPECT_EQ(
+        ErrorOf<std::invalid_argument>([&] { maintenance.CalibrateJointTorqueSensors(posture); }),
         "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Input parameter [cali_posture] "
         "contains value outside the valid range");
   }
@@ -135,9 +134,9 @@ TEST_F(MaintenanceTest, CalibrationSavesOnlyAfterBusyIsRaisedAndLowered) {
 TEST_F(MaintenanceTest, FaultedCalibrationIsNotSavedAndNotStopped) {
   Maintenance maintenance(robot());
   sim().Update([](SimState& s) { s.services.torque_sensor_calibration.faults = true; });
-  ExpectError<std::runtime_error>([&] { maintenance.CalibrateJointTorqueSensors({}); },
-                                  "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Fault "
-                                  "occurred during the calibration");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { maintenance.CalibrateJointTorqueSensors({}); }),
+            "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Fault "
+            "occurred during the calibration");
   EXPECT_THAT(SentIds(), ElementsAre(kSwitchMode, kPrimitive, kPrimitive));
   EXPECT_EQ(robot().mode(), Mode::NRT_PRIMITIVE_EXECUTION);
   EXPECT_EQ(sim().state().services.torque_calibrations_saved, 0);
@@ -146,9 +145,9 @@ TEST_F(MaintenanceTest, FaultedCalibrationIsNotSavedAndNotStopped) {
 TEST_F(MaintenanceTest, FailedSaveLeavesTheRobotInPrimitiveExecution) {
   Maintenance maintenance(robot());
   sim().ScriptOrva(kSave, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { maintenance.CalibrateJointTorqueSensors({}); },
-                                  "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Failed "
-                                  "to save the calibration result");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { maintenance.CalibrateJointTorqueSensors({}); }),
+            "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Failed "
+            "to save the calibration result");
   EXPECT_EQ(robot().mode(), Mode::NRT_PRIMITIVE_EXECUTION);
 }
 
@@ -160,9 +159,9 @@ TEST_F(MaintenanceTest, WaitForTheTargetEndsWhenTheConnectionIsLost) {
       sim().Pause(sim::Stream::kRealtimeStates);
     }
   });
-  ExpectError<std::runtime_error>([&] { maintenance.CalibrateJointTorqueSensors({}); },
-                                  "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Lost "
-                                  "connection to the robot during the calibration");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { maintenance.CalibrateJointTorqueSensors({}); }),
+            "[ostrel::orva::Maintenance::CalibrateJointTorqueSensors] Lost "
+            "connection to the robot during the calibration");
   silence.join();
   sim().Resume(sim::Stream::kRealtimeStates);
   EXPECT_TRUE(WaitFor([] { return robot().connected(); }));
@@ -202,18 +201,16 @@ TEST_F(MaintenanceTest, PtpConfiguration) {
   EXPECT_THAT(SentIds(), IsEmpty());
 
   sim().ScriptOrva(112, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>(
-      [&] { maintenance.SetPtpConfig(PtpConfig()); },
-      "[ostrel::orva::Maintenance::SetPtpConfig] Failed to update the PTP configuration");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { maintenance.SetPtpConfig(PtpConfig()); }),
+            "[ostrel::orva::Maintenance::SetPtpConfig] Failed to update the PTP configuration");
   // A reply with other than 3 ints and 1 string is a failure.
   orva_msgs::msg::RPCReply two_strings;
   two_strings.int_container() = {0, 0, 1};
   two_strings.string_container() = {"UTC", "UTC"};
   sim().QueueOrva(111, {OrvaReplyScript::Carrying(two_strings), OrvaReplyScript::Fail()});
   for (int i = 0; i < 2; ++i) {
-    ExpectError<std::runtime_error>(
-        [&] { maintenance.ptp_config(); },
-        "[ostrel::orva::Maintenance::ptp_config] Failed to get the PTP configuration");
+    EXPECT_EQ(ErrorOf<std::runtime_error>([&] { maintenance.ptp_config(); }),
+              "[ostrel::orva::Maintenance::ptp_config] Failed to get the PTP configuration");
   }
 }
 

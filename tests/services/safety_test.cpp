@@ -36,16 +36,16 @@ TEST_F(SafetyTest, ConstructionChecksInOrder) {
        std::vector<std::string>{"wrong", "", kPassword + " ", " " + kPassword, "TEST-ONLY-PA55",
                                 "test-only-pa55", kPassword.substr(1), kPassword + kPassword}) {
     SCOPED_TRACE(password);
-    ExpectError<std::invalid_argument>([&] { Safety safety(robot(), password); },
-                                       "[ostrel::orva::Safety] The provided password is incorrect");
+    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { Safety safety(robot(), password); }),
+              "[ostrel::orva::Safety] The provided password is incorrect");
   }
   for (const auto model : {Robot::Impl::kCorvaneL, Robot::Impl::kCorvaneH, Robot::Impl::kUnknown}) {
     ScopedValue<Robot::Impl::RobotModel> other(RobotAccess::Pimpl(robot())->model, model);
-    ExpectError<std::invalid_argument>([] { Safety safety(robot(), "wrong"); },
-                                       "[ostrel::orva::Safety] The provided password is incorrect");
-    ExpectError<std::logic_error>([] { Safety safety(robot(), kPassword); },
-                                  "[ostrel::orva::Safety] Default safety limits of robot model [" +
-                                      RobotAccess::ModelName(robot()) + "] is not finalized");
+    EXPECT_EQ(ErrorOf<std::invalid_argument>([] { Safety safety(robot(), "wrong"); }),
+              "[ostrel::orva::Safety] The provided password is incorrect");
+    EXPECT_EQ(ErrorOf<std::logic_error>([] { Safety safety(robot(), kPassword); }),
+              "[ostrel::orva::Safety] Default safety limits of robot model [" +
+                  RobotAccess::ModelName(robot()) + "] is not finalized");
   }
   EXPECT_EQ(ClientHolders(), holders);
   EXPECT_THAT(SentIds(), IsEmpty());
@@ -91,8 +91,8 @@ TEST_F(SafetyTest, SettersNeedIdleModeAndSendNothingOtherwise) {
   for (const Mode mode : {Mode::NRT_JOINT_IMPEDANCE, Mode::AUTO_RECOVERY}) {
     EnterMode(mode);
     for (const auto& [method, call] : setters) {
-      ExpectError<std::logic_error>(
-          call, "[ostrel::orva::Safety::" + method + "] Robot is not in IDLE mode");
+      EXPECT_EQ(ErrorOf<std::logic_error>(call),
+                "[ostrel::orva::Safety::" + method + "] Robot is not in IDLE mode");
     }
   }
   EXPECT_THAT(SentIds(), IsEmpty());
@@ -123,29 +123,29 @@ TEST_F(SafetyTest, SettersSendTheirContainers) {
   EXPECT_EQ(sim().state().services.torque_regulator_ints, std::vector<std::int32_t>{2147483647});
 
   sim().ClearLogs();
-  ExpectError<std::invalid_argument>(
-      [&] { safety.SetJointOutputTorqueRegulator(0.25, 2147483648u); },
+  EXPECT_EQ(
+      ErrorOf<std::invalid_argument>(
+          [&] { safety.SetJointOutputTorqueRegulator(0.25, 2147483648u); }),
       "[ostrel::orva::Safety::SetJointOutputTorqueRegulator] Input parameter [error_threshold] is "
       "outside the valid range");
-  ExpectError<std::invalid_argument>(
-      [&] {
-        safety.SetJointVelocityReducedLimits({1, 1, 1, 1, 1, 1});
-      },
-      "[ostrel::orva::Safety::SetJointVelocityReducedLimits] Size of input vector "
-      "[max_velocities] does not match robot DoF");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] {
+              safety.SetJointVelocityReducedLimits({1, 1, 1, 1, 1, 1});
+            }),
+            "[ostrel::orva::Safety::SetJointVelocityReducedLimits] Size of input vector "
+            "[max_velocities] does not match robot DoF");
   {
     // A robot reporting more arm joints than its model's table has entries.
     ScopedValue<std::size_t> more(RobotAccess::Pimpl(robot())->info.DoF_m, 8);
     std::vector<double> eight = d.q_min;
     eight.push_back(0);
-    ExpectError<std::invalid_argument>(
-        [&] { safety.SetJointPositionLimits(eight, eight); },
+    EXPECT_EQ(
+        ErrorOf<std::invalid_argument>([&] { safety.SetJointPositionLimits(eight, eight); }),
         "[ostrel::orva::Safety::SetJointPositionLimits] Size of input vector [min_positions] does "
         "not match robot DoF");
-    ExpectError<std::invalid_argument>(
-        [&] { safety.SetJointVelocityNormalLimits(std::vector<double>(8, 1.0)); },
-        "[ostrel::orva::Safety::SetJointVelocityNormalLimits] Size of input vector "
-        "[max_velocities] does not match robot DoF");
+    EXPECT_EQ(ErrorOf<std::invalid_argument>(
+                  [&] { safety.SetJointVelocityNormalLimits(std::vector<double>(8, 1.0)); }),
+              "[ostrel::orva::Safety::SetJointVelocityNormalLimits] Size of input vector "
+              "[max_velocities] does not match robot DoF");
   }
   EXPECT_THAT(SentIds(), IsEmpty());
 
@@ -157,8 +157,8 @@ TEST_F(SafetyTest, SettersSendTheirContainers) {
       {"SetJointOutputTorqueRegulator", [&] { safety.SetJointOutputTorqueRegulator(1, 1); }},
   };
   for (const auto& [method, call] : setters) {
-    ExpectError<std::runtime_error>(
-        call, "[ostrel::orva::Safety::" + method + "] Failed to deliver the request");
+    EXPECT_EQ(ErrorOf<std::runtime_error>(call),
+              "[ostrel::orva::Safety::" + method + "] Failed to deliver the request");
   }
 }
 

@@ -48,8 +48,8 @@ TEST_F(ToolTest, ChangesNeedIdleModeAndSendNothingOtherwise) {
   for (const Mode mode : {Mode::NRT_PLAN_EXECUTION, Mode::RT_JOINT_TORQUE, Mode::UNKNOWN}) {
     EnterMode(mode);
     for (const auto& [scope, call] : changes) {
-      ExpectError<std::logic_error>(call,
-                                    "[ostrel::orva::" + scope + "] Robot is not in IDLE mode");
+      EXPECT_EQ(ErrorOf<std::logic_error>(call),
+                "[ostrel::orva::" + scope + "] Robot is not in IDLE mode");
     }
   }
   EXPECT_THAT(SentIds(), IsEmpty());
@@ -93,21 +93,19 @@ TEST_F(ToolTest, ToolRecordsRoundTripAsFloats) {
   EXPECT_FALSE(tool.exist(""));
 
   sim().ClearLogs();
-  ExpectError<std::invalid_argument>(
-      [&] { tool.Add("Gripper-A", params); },
-      "[ostrel::orva::Tool::Add] The specified tool [Gripper-A] already exists");
-  ExpectError<std::logic_error>([&] { tool.Remove("Flange"); },
-                                "[ostrel::orva::Tool::Remove] Removing [Flange] is not allowed");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { tool.Add("Gripper-A", params); }),
+            "[ostrel::orva::Tool::Add] The specified tool [Gripper-A] already exists");
+  EXPECT_EQ(ErrorOf<std::logic_error>([&] { tool.Remove("Flange"); }),
+            "[ostrel::orva::Tool::Remove] Removing [Flange] is not allowed");
   for (const std::string op : {"Update", "Switch", "Remove", "params"}) {
     const std::string name = op == "Remove" ? "flange" : "Nothing";
-    ExpectError<std::invalid_argument>(
-        [&] {
-          if (op == "Update") tool.Update(name, params);
-          if (op == "Switch") tool.Switch(name);
-          if (op == "Remove") tool.Remove(name);
-          if (op == "params") tool.params(name);
-        },
-        "[ostrel::orva::Tool::" + op + "] The specified tool [" + name + "] does not exist");
+    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] {
+                if (op == "Update") tool.Update(name, params);
+                if (op == "Switch") tool.Switch(name);
+                if (op == "Remove") tool.Remove(name);
+                if (op == "params") tool.params(name);
+              }),
+              "[ostrel::orva::Tool::" + op + "] The specified tool [" + name + "] does not exist");
   }
   // Only existence tests went out; Remove("Flange") sent nothing at all.
   EXPECT_THAT(SentIds(), ElementsAre(36, 36, 36, 36, 36));
@@ -120,33 +118,34 @@ TEST_F(ToolTest, ToolRecordsRoundTripAsFloats) {
 TEST_F(ToolTest, ToolRequestFailures) {
   Tool tool(robot());
   sim().ScriptOrva(36, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { tool.list(); },
-                                  "[ostrel::orva::Tool::list] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.list(); }),
+            "[ostrel::orva::Tool::list] No reply from the robot");
   for (const auto& call : std::vector<std::function<void()>>{
            [&] { tool.exist("Flange"); }, [&] { tool.Add("x", ToolParams()); },
            [&] { tool.Switch("x"); }, [&] { tool.params("x"); }}) {
-    ExpectError<std::runtime_error>(call, "[ostrel::orva::Tool::exist] No reply from the robot");
+    EXPECT_EQ(ErrorOf<std::runtime_error>(call),
+              "[ostrel::orva::Tool::exist] No reply from the robot");
   }
   sim().ClearScripts();
 
   sim().ScriptOrva(34, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { tool.name(); },
-                                  "[ostrel::orva::Tool::name] No reply from the robot");
-  ExpectError<std::runtime_error>([&] { tool.params(); },
-                                  "[ostrel::orva::Tool::params] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.name(); }),
+            "[ostrel::orva::Tool::name] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.params(); }),
+            "[ostrel::orva::Tool::params] No reply from the robot");
   sim().ScriptOrva(35, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { tool.params("Flange"); },
-                                  "[ostrel::orva::Tool::params] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.params("Flange"); }),
+            "[ostrel::orva::Tool::params] No reply from the robot");
   for (const int id : {30, 31, 32, 33}) sim().ScriptOrva(id, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { tool.Add("x", ToolParams()); },
-                                  "[ostrel::orva::Tool::Add] Failed to deliver the request");
-  ExpectError<std::runtime_error>([&] { tool.Update("Flange", ToolParams()); },
-                                  "[ostrel::orva::Tool::Update] Failed to deliver the request");
-  ExpectError<std::runtime_error>([&] { tool.Switch("Flange"); },
-                                  "[ostrel::orva::Tool::Switch] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.Add("x", ToolParams()); }),
+            "[ostrel::orva::Tool::Add] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.Update("Flange", ToolParams()); }),
+            "[ostrel::orva::Tool::Update] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.Switch("Flange"); }),
+            "[ostrel::orva::Tool::Switch] Failed to deliver the request");
   sim().Update([](SimState& s) { s.services.tools.push_back({"Spare"}); });
-  ExpectError<std::runtime_error>([&] { tool.Remove("Spare"); },
-                                  "[ostrel::orva::Tool::Remove] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.Remove("Spare"); }),
+            "[ostrel::orva::Tool::Remove] Failed to deliver the request");
 }
 
 TEST_F(ToolTest, PayloadCalibration) {
@@ -174,26 +173,23 @@ TEST_F(ToolTest, PayloadCalibrationFailuresLeaveThePlanMode) {
     s.services.payload_calibration.duration = 300ms;
     s.services.payload_calibration.faults = true;
   });
-  ExpectError<std::runtime_error>(
-      [&] { tool.CalibratePayloadParams(true); },
-      "[ostrel::orva::Tool::CalibratePayloadParams] Fault occurred during the calibration");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.CalibratePayloadParams(true); }),
+            "[ostrel::orva::Tool::CalibratePayloadParams] Fault occurred during the calibration");
   EXPECT_THAT(SentIds(), ElementsAre(kSwitchMode, kPlan));
   EXPECT_EQ(robot().mode(), Mode::NRT_PLAN_EXECUTION);
 
   SetUp();
   sim().Update([](SimState& s) { s.services.payload_calibration.duration = 300ms; });
   sim().ScriptOrva(kPayload, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>(
-      [&] { tool.CalibratePayloadParams(false); },
-      "[ostrel::orva::Tool::CalibratePayloadParams] Failed to get the calibration result");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.CalibratePayloadParams(false); }),
+            "[ostrel::orva::Tool::CalibratePayloadParams] Failed to get the calibration result");
   EXPECT_EQ(robot().mode(), Mode::NRT_PLAN_EXECUTION);
 
   // A plan the robot refuses to start: the command's own text.
   SetUp();
   sim().ScriptOrva(kPlan, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>(
-      [&] { tool.CalibratePayloadParams(false); },
-      "[ostrel::orva::Robot::ExecutePlan] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.CalibratePayloadParams(false); }),
+            "[ostrel::orva::Robot::ExecutePlan] Failed to deliver the request");
 }
 
 }  // namespace

@@ -41,8 +41,8 @@ TEST_F(WorkCoordTest, ChangesNeedIdleModeAndSendNothingOtherwise) {
   for (const Mode mode : {Mode::NRT_PRIMITIVE_EXECUTION, Mode::RT_JOINT_POSITION}) {
     EnterMode(mode);
     for (const auto& [method, call] : changes) {
-      ExpectError<std::logic_error>(
-          call, "[ostrel::orva::WorkCoord::" + method + "] Robot is not in IDLE mode");
+      EXPECT_EQ(ErrorOf<std::logic_error>(call),
+                "[ostrel::orva::WorkCoord::" + method + "] Robot is not in IDLE mode");
     }
   }
   EXPECT_THAT(SentIds(), IsEmpty());
@@ -79,14 +79,12 @@ TEST_F(WorkCoordTest, WorkCoordinates) {
   EXPECT_EQ(coords.pose("Table")[2], 3.0);
 
   sim().ClearLogs();
-  ExpectError<std::invalid_argument>(
-      [&] { coords.Add("Table", pose); },
-      "[ostrel::orva::WorkCoord::Add] The specified work coordinate [Table] already exists");
-  ExpectError<std::invalid_argument>(
-      [&] { coords.Update("", pose); },
-      "[ostrel::orva::WorkCoord::Update] The specified work coordinate [] does not exist");
-  ExpectError<std::invalid_argument>(
-      [&] { coords.Remove("table"); },
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { coords.Add("Table", pose); }),
+            "[ostrel::orva::WorkCoord::Add] The specified work coordinate [Table] already exists");
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { coords.Update("", pose); }),
+            "[ostrel::orva::WorkCoord::Update] The specified work coordinate [] does not exist");
+  EXPECT_EQ(
+      ErrorOf<std::invalid_argument>([&] { coords.Remove("table"); }),
       "[ostrel::orva::WorkCoord::Remove] The specified work coordinate [table] does not exist");
   EXPECT_THAT(SentIds(), ElementsAre(54, 54, 54));
 
@@ -95,8 +93,8 @@ TEST_F(WorkCoordTest, WorkCoordinates) {
   EXPECT_THAT(remove.string_container(), ElementsAre("Table"));
   EXPECT_THAT(remove.float_container(), IsEmpty());
   EXPECT_THAT(coords.list(), IsEmpty());
-  ExpectError<std::runtime_error>([&] { coords.pose("Table"); },
-                                  "[ostrel::orva::WorkCoord::pose] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { coords.pose("Table"); }),
+            "[ostrel::orva::WorkCoord::pose] No reply from the robot");
 }
 
 TEST_F(WorkCoordTest, WorkCoordRequestFailures) {
@@ -105,27 +103,25 @@ TEST_F(WorkCoordTest, WorkCoordRequestFailures) {
   orva_msgs::msg::RPCReply six_values;
   six_values.float_container() = {1, 2, 3, 4, 5, 6};
   sim().QueueOrva(53, {OrvaReplyScript::Carrying(six_values)});
-  ExpectError<std::runtime_error>([&] { coords.pose("Table"); },
-                                  "[ostrel::orva::WorkCoord::pose] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { coords.pose("Table"); }),
+            "[ostrel::orva::WorkCoord::pose] No reply from the robot");
 
   for (const int id : {50, 51, 52}) sim().ScriptOrva(id, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { coords.Add("New", {}); },
-                                  "[ostrel::orva::WorkCoord::Add] Failed to deliver the request");
-  ExpectError<std::runtime_error>(
-      [&] { coords.Update("Table", {}); },
-      "[ostrel::orva::WorkCoord::Update] Failed to deliver the request");
-  ExpectError<std::runtime_error>(
-      [&] { coords.Remove("Table"); },
-      "[ostrel::orva::WorkCoord::Remove] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { coords.Add("New", {}); }),
+            "[ostrel::orva::WorkCoord::Add] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { coords.Update("Table", {}); }),
+            "[ostrel::orva::WorkCoord::Update] Failed to deliver the request");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { coords.Remove("Table"); }),
+            "[ostrel::orva::WorkCoord::Remove] Failed to deliver the request");
 
   sim().ScriptOrva(54, OrvaReplyScript::Fail());
-  ExpectError<std::runtime_error>([&] { coords.list(); },
-                                  "[ostrel::orva::WorkCoord::list] No reply from the robot");
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { coords.list(); }),
+            "[ostrel::orva::WorkCoord::list] No reply from the robot");
   for (const auto& call : std::vector<std::function<void()>>{
            [&] { coords.exist("Table"); }, [&] { coords.Add("New", {}); },
            [&] { coords.Update("Table", {}); }, [&] { coords.Remove("Table"); }}) {
-    ExpectError<std::runtime_error>(call,
-                                    "[ostrel::orva::WorkCoord::exist] No reply from the robot");
+    EXPECT_EQ(ErrorOf<std::runtime_error>(call),
+              "[ostrel::orva::WorkCoord::exist] No reply from the robot");
   }
 }
 

@@ -181,14 +181,20 @@ TEST_F(SimRobotTest, ScriptedRepliesPerCommandId) {
     SCOPED_TRACE(c.name);
     sim_->ScriptOrva(kOrvaVersion, c.script);
     const std::uint64_t before = client_->orva_replies.count();
+    const std::size_t requests = sim_->orva_request_count();
+    const std::size_t written = sim_->orva_replies().size();
     orva_msgs::msg::RPCReply reply;
     ASSERT_EQ(client_->CallOrva(kOrvaVersion, reply, c.arrives ? 2.0 : 0.3), c.arrives);
     if (c.arrives) {
       EXPECT_EQ(reply.success(), c.success);
       EXPECT_EQ(reply.cmd_id(), c.cmd_id);
     }
+    // Counted once the controller has settled the request, its late reply written too: no
+    // reply can follow, and the client has taken every one written.
+    ASSERT_TRUE(Eventually(
+        [&] { return sim_->orva_request_count() > requests && sim_->unsettled_requests() == 0; }));
+    EXPECT_EQ(sim_->orva_replies().size() - written, c.replies);
     EXPECT_TRUE(Eventually([&] { return client_->orva_replies.count() >= before + c.replies; }));
-    std::this_thread::sleep_for(50ms);
     EXPECT_EQ(client_->orva_replies.count(), before + c.replies);
   }
   // The containers given replace the handler's.
@@ -287,7 +293,11 @@ TEST_F(SimRobotTest, StreamsCarryTheScriptedState) {
 
 TEST_F(SimRobotTest, PausedStreamsFallSilentAndResume) {
   sim_->Pause(Stream::kRealtimeStates);
-  std::this_thread::sleep_for(50ms);
+  // Two more samples of the other stream: the streaming thread has passed the pause since, so
+  // the paused stream's last sample is out and taken.
+  const auto basic_at_pause = sim_->published(Stream::kBasicStreamData);
+  ASSERT_TRUE(
+      Eventually([&] { return sim_->published(Stream::kBasicStreamData) >= basic_at_pause + 2; }));
   const auto published = sim_->published(Stream::kRealtimeStates);
   const auto received = client_->realtime_states.count();
   const auto basic = client_->basic.count();

@@ -142,7 +142,9 @@ TEST_F(ScriptedConstruction, LiteConnectionHasNoStreamsHeartbeatOrMonitors) {
   Robot& robot = *verbose_robot;
   EXPECT_TRUE(robot.lite());
   EXPECT_EQ(robot.info().DoF, 7U);
-  std::this_thread::sleep_for(300ms);
+  // Samples enough for several cycles of a connection monitor, had there been one.
+  ASSERT_TRUE(sim_->WaitUntil(
+      [&robot] { return RobotAccess::Client(robot)->rt_states_sub.receive_count > 300; }, 10s));
   EXPECT_FALSE(robot.connected());
   EXPECT_FALSE(robot.reached_timeliness_failure_limit());
   EXPECT_EQ(robot.operational_status(), OperationalStatus::BOOTING);

@@ -16,6 +16,7 @@
 
 #include "api/robot_access.hpp"
 #include "connected_robot.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva {
 namespace {
@@ -23,6 +24,7 @@ namespace {
 using namespace std::chrono_literals;
 using sim::SimRobot;
 using sim::SimState;
+using test::ErrorOf;
 
 // The serial number is given with '_' for '-', as the topic names write it.
 constexpr test::RobotSetup kSetup{"Talvo4s-XYZ01", false, false, 7, "Talvo4s_XYZ01"};
@@ -128,13 +130,8 @@ TEST_F(RobotSessionTest, ModeOutsideTheTableReadsUnknown) {
   EXPECT_EQ(plan.velocity_scale, 50);
   EXPECT_TRUE(plan.waiting_for_step);
   Apply([](SimState& s) { s.mode = 1; });
-  try {
-    robot_->plan_info();
-    ADD_FAILURE();
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(),
-                 "[ostrel::orva::Robot::plan_info] Robot is not in an applicable control mode");
-  }
+  EXPECT_EQ(ErrorOf<std::logic_error>([] { robot_->plan_info(); }),
+            "[ostrel::orva::Robot::plan_info] Robot is not in an applicable control mode");
 }
 
 TEST_F(RobotSessionTest, KeepsEveryEvent) {
@@ -227,14 +224,10 @@ TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
 
 TEST_F(RobotSessionTest, TimelinessLimitOutsideZeroToHundredIsRefused) {
   for (const double bad : {-0.001, 100.001, std::numeric_limits<double>::quiet_NaN()}) {
-    try {
-      robot_->SetTimelinessFailureLimit(bad);
-      ADD_FAILURE() << bad;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(),
-                   "[ostrel::orva::Robot::SetTimelinessFailureLimit] Input parameter "
-                   "[percentage] is outside the valid range");
-    }
+    EXPECT_EQ(ErrorOf<std::invalid_argument>([bad] { robot_->SetTimelinessFailureLimit(bad); }),
+              "[ostrel::orva::Robot::SetTimelinessFailureLimit] Input parameter [percentage] is "
+              "outside the valid range")
+        << bad;
   }
   EXPECT_EQ(Client().timeliness_failure_limit, 2.0);
   robot_->SetTimelinessFailureLimit(100);

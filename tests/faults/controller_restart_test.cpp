@@ -131,9 +131,8 @@ TEST(ControllerRestart, ClientSurvivesTheControllerDyingDuringStreaming) {
   // Declared after more than a second of silence (50 ms monitor cycles), not at once.
   EXPECT_GE(Clock::now() - killed, 900ms);
   const long sent_at_loss = streamer.sent();
-  std::this_thread::sleep_for(300ms);
   // The last states stay in place, so commands still pass their checks and go out.
-  EXPECT_GT(streamer.sent(), sent_at_loss);
+  EXPECT_TRUE(WaitFor([&] { return streamer.sent() > sent_at_loss + 10; }, 3s));
   EXPECT_EQ(streamer.refused(), 0);
   EXPECT_EQ(robot.mode(), Mode::RT_JOINT_POSITION);
 

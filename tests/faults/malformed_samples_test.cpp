@@ -228,11 +228,15 @@ TEST_F(MalformedSamplesTest, StateTopicsKeepTheLatestValidState) {
     s.digital_inputs[3] = true;
   });
   sim_->PublishEvent({1, 77, "before", "", "", ""});
+  // Every stream has delivered a sample of the edited state, so none from before it can follow:
+  // what still arrives after the pause carries the same state.
+  std::vector<double> q_d_sent;
+  for (const double value : q) q_d_sent.push_back(static_cast<float>(value));
   ASSERT_TRUE(WaitFor(
-      [&q] {
+      [&q_d_sent] {
         const auto log = robot_->event_log();
         return robot_->states().timestamp == std::array<std::int32_t, 2>{1234, 5678} &&
-               robot_->actions().q_d.size() == q.size() && robot_->busy() &&
+               robot_->actions().q_d == q_d_sent && robot_->busy() &&
                robot_->mode() == Mode::RT_JOINT_POSITION && !log.empty() &&
                log.back().description == "before";
       },
@@ -241,7 +245,6 @@ TEST_F(MalformedSamplesTest, StateTopicsKeepTheLatestValidState) {
                       sim::Stream::kExtraStreamData}) {
     sim_->Pause(stream);
   }
-  std::this_thread::sleep_for(50ms);
   const RobotStates states = robot_->states();
   const RobotActions actions = robot_->actions();
   const auto gripper = Client().rt_states_sub.gripper_states();

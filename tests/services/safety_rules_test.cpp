@@ -2,6 +2,7 @@
 // password comparison.
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
+#include "thrown.hpp"
 
 #include "services/safety_limits.hpp"
 #include "services/safety_password.hpp"
@@ -26,14 +29,8 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 double Rad(double degrees) { return degrees / 180 * kPi; }
 
 // `error` empty: the call must pass; otherwise it must throw std::invalid_argument with that text.
-template <typename Call>
-void ExpectOutcome(const std::string& error, Call call) {
-  try {
-    call();
-    EXPECT_EQ(error, "") << "accepted";
-  } catch (const std::invalid_argument& e) {
-    EXPECT_EQ(e.what(), error);
-  }
+void ExpectOutcome(const std::string& error, const std::function<void()>& call) {
+  EXPECT_EQ(test::Outcome(call), error.empty() ? "ok" : "invalid_argument: " + error);
 }
 
 std::vector<double> With(std::vector<double> values, std::size_t i, double x) {

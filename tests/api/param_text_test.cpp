@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "thrown.hpp"
+
 #include <clocale>
 #include <limits>
 #include <locale>
@@ -119,12 +121,8 @@ TEST(ParamWriterTest, CoordWithExternalReferenceButNoJointReferenceIsRefused) {
       std::vector<Coord>{MakeCoord(true, true), MakeCoord(false, true)},
   };
   for (const ParamValue& value : values) {
-    try {
-      ValueToString(value);
-      ADD_FAILURE() << "no exception for alternative " << value.index();
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()), message);
-    }
+    EXPECT_EQ(test::ErrorOf<std::invalid_argument>([&] { ValueToString(value); }), message)
+        << "alternative " << value.index();
   }
   EXPECT_THROW(MapToString({{"a", 1}, {"b", MakeCoord(false, true)}}), std::invalid_argument);
 }

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "thrown.hpp"
+
 namespace ostrel::orva_impl {
 namespace {
 
@@ -30,14 +32,9 @@ TEST(RobotSerial, ValidSerialsNormaliseAndNameTheirModel) {
 
 TEST(RobotSerial, SerialWithoutExactlyOneSeparatorIsRefused) {
   for (const char* serial : {"Talvo4sXYZ01", "Talvo4s-XY-01", "Talvo4s_XY-01", "Talvo4s__1", ""}) {
-    try {
-      NormalizeSerial(serial);
-      ADD_FAILURE() << serial;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()),
-                std::string("[ostrel::orva::Robot] Format of the provided robot serial number [") +
-                    serial + "] is invalid");
-    }
+    EXPECT_EQ(test::ErrorOf<std::invalid_argument>([&] { NormalizeSerial(serial); }),
+              std::string("[ostrel::orva::Robot] Format of the provided robot serial number [") +
+                  serial + "] is invalid");
   }
 }
 
@@ -50,13 +47,8 @@ TEST(RobotSerial, UnknownModelPrefixIsRefused) {
                {"-XYZ01", ""},
                {"Talvo4S-1", "Talvo4S"}};
   for (const auto& c : cases) {
-    try {
-      RobotModelOf(NormalizeSerial(c.serial));
-      ADD_FAILURE() << c.serial;
-    } catch (const std::logic_error& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("[ostrel::orva::Robot] Robot model [") +
-                                           c.prefix + "] is not supported");
-    }
+    EXPECT_EQ(test::ErrorOf<std::logic_error>([&] { RobotModelOf(NormalizeSerial(c.serial)); }),
+              std::string("[ostrel::orva::Robot] Robot model [") + c.prefix + "] is not supported");
   }
 }
 

@@ -6,8 +6,10 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+
 #include <ostrel/orva/robot.hpp>
 #include <ostrel/sim/sim_robot.hpp>
+#include "thrown.hpp"
 
 #include "api/robot_access.hpp"
 
@@ -22,12 +24,8 @@ TEST(ModelOmbrineTest, RefusedBeforeAnyRequest) {
   Robot robot(options.serial, {"127.0.0.1"}, false, false);
   sim.ClearLogs();
   const long holders = RobotAccess::Client(robot).use_count();
-  try {
-    Model model(robot);
-    ADD_FAILURE() << "constructed";
-  } catch (const std::logic_error& e) {
-    EXPECT_STREQ(e.what(), "[ostrel::orva::Model] Ombrine is not supported");
-  }
+  EXPECT_EQ(test::ErrorOf<std::logic_error>([&] { Model model(robot); }),
+            "[ostrel::orva::Model] Ombrine is not supported");
   EXPECT_EQ(sim.orva_request_count(), 0U);
   EXPECT_EQ(RobotAccess::Client(robot).use_count(), holders);
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "thrown.hpp"
+
 #include <cmath>
 
 #include "model/dynamics.hpp"
@@ -77,12 +79,10 @@ TEST(ToolBody, HangsAtTheTcpAndAddsItsMassAboutItsCentre) {
 
 TEST(ToolBody, NeedsAFlange) {
   BodyGraph graph = ReadUrdf(testing::FixtureText("planar2.urdf"));
-  try {
-    AttachTool(graph, 1.0, Eigen::Matrix3d::Zero(), Vector3d::Zero(), base::Transform());
-    ADD_FAILURE() << "attached without a flange";
-  } catch (const std::out_of_range& e) {
-    EXPECT_STREQ(e.what(), "[ostrel::orva::Model] URDF has no link [flange] to attach the tool to");
-  }
+  EXPECT_EQ(test::ErrorOf<std::out_of_range>([&] {
+              AttachTool(graph, 1.0, Eigen::Matrix3d::Zero(), Vector3d::Zero(), base::Transform());
+            }),
+            "[ostrel::orva::Model] URDF has no link [flange] to attach the tool to");
   EXPECT_EQ(graph.bodies().size(), 3u);
   EXPECT_EQ(graph.joints().size(), 2u);
 }

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "thrown.hpp"
+
 #include <cmath>
 
 #include "model/multibody_config.hpp"
@@ -135,12 +137,9 @@ TEST(UrdfReader, RefusesWhatItCannotModel) {
        "Malformed attribute [iyz] of link [a]"},
   };
   for (const Case& c : cases) {
-    try {
-      (void)ReadUrdf(c.urdf).MakeMultibody();
-      ADD_FAILURE() << "accepted " << c.urdf;
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(e.what(), "[ostrel::orva::Model] " + c.text) << c.urdf;
-    }
+    EXPECT_EQ(test::ErrorOf<std::runtime_error>([&] { (void)ReadUrdf(c.urdf).MakeMultibody(); }),
+              "[ostrel::orva::Model] " + c.text)
+        << c.urdf;
   }
 }
 

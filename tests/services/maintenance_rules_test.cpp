@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "thrown.hpp"
+
 #include "services/maintenance_support.hpp"
 
 namespace ostrel::orva_impl::services {
@@ -78,12 +80,7 @@ TEST(MaintenanceRulesTest, PtpConfigChecks) {
       EXPECT_NO_THROW(CheckPtpConfig(config));
       continue;
     }
-    try {
-      CheckPtpConfig(config);
-      ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(e.what(), c.error);
-    }
+    EXPECT_EQ(test::ErrorOf<std::invalid_argument>([&] { CheckPtpConfig(config); }), c.error);
   }
   EXPECT_NO_THROW(CheckPtpConfig(PtpConfig()));
 }

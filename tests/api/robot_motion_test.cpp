@@ -116,9 +116,9 @@ TEST_F(RobotMotionTest, SwitchWaitsForTheRobotToStop) {
     sim_->ClearLogs();
     const auto start = Clock::now();
     robot_->SwitchMode(Mode::RT_JOINT_IMPEDANCE);
-    const auto took = Clock::now() - start;
-    EXPECT_GE(took, c.at_least);
-    EXPECT_LT(took, c.less_than);
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+    EXPECT_GE(took.count(), c.at_least.count());
+    EXPECT_LT(took.count(), c.less_than.count());
     EXPECT_EQ(SwitchRequests(), (std::vector<std::int32_t>{1, 3}));
   }
 }

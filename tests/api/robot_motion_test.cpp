@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "connected_robot.hpp"
-#include "middleware/logger.hpp"
+#include "log_lines.hpp"
 #include "thrown.hpp"
 
 namespace ostrel::orva {
@@ -19,6 +19,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using sim::SimState;
+using test::LogLinesSince;
 using test::Outcome;
 
 constexpr test::RobotSetup kSetup{"Talvo4s-CMD01"};
@@ -51,9 +52,12 @@ TEST_F(RobotMotionTest, SwitchRequestsPassThroughIdle) {
   for (const Case& c : table) {
     EnterMode(c.current);
     sim_->ClearLogs();
+    const auto start = std::chrono::system_clock::now();
     robot_->SwitchMode(c.target);
     EXPECT_EQ(SwitchRequests(), c.requests) << "from " << c.current << " to " << int(c.target);
     EXPECT_EQ(sim_->state().mode, static_cast<int>(c.target));
+    EXPECT_EQ(LogLinesSince(start, middleware2::log_level::INFO), std::vector<std::string>{})
+        << "a quiet Robot logs no switch";
   }
 }
 
@@ -358,23 +362,21 @@ TEST_F(RobotMotionTest, AutoRecoveryStopsWaitingWhenTheConnectionIsLost) {
   EXPECT_TRUE(sim_->WaitUntil([] { return robot_->connected(); }, 3s));
 }
 
+TEST_F(RobotMotionTest, QuietRobotDoesNotWarnOfTimelinessFailure) {
+  robot_->SetTimelinessFailureLimit(0);
+  EnterMode(2);
+  Apply([](SimState& s) { ++s.missed_cmd_count; });
+  ASSERT_TRUE(WaitFor([] { return robot_->reached_timeliness_failure_limit(); }));
+  const auto start = std::chrono::system_clock::now();
+  robot_->StreamJointTorque(std::vector<double>(7, 0.0), false, false, 0);
+  EXPECT_EQ(LogLinesSince(start, middleware2::log_level::WARN), std::vector<std::string>{});
+  robot_->SetTimelinessFailureLimit(2);
+}
+
 // The same commands on a verbose Robot, which reports what it did in the log.
 constexpr test::RobotSetup kVerbose{"Talvo4s-CMD02", true};
 
-class VerboseMotionTest : public test::ConnectedRobotTest<kVerbose> {
- protected:
-  // Texts of the log lines of a level recorded since `since`, oldest first.
-  static std::vector<std::string> LinesSince(std::chrono::system_clock::time_point since,
-                                             middleware2::LogLevel level) {
-    const auto from =
-        std::chrono::duration_cast<std::chrono::nanoseconds>(since.time_since_epoch()).count();
-    std::vector<std::string> lines;
-    for (const auto& record : middleware2::Logger::Instance().History()) {
-      if (record.time >= from && record.level == level) lines.push_back(record.text);
-    }
-    return lines;
-  }
-};
+class VerboseMotionTest : public test::ConnectedRobotTest<kVerbose> {};
 
 TEST_F(VerboseMotionTest, SwitchLogsTheModeItSwitchedTo) {
   struct Case {
@@ -388,7 +390,7 @@ TEST_F(VerboseMotionTest, SwitchLogsTheModeItSwitchedTo) {
     EnterMode(c.current);
     const auto start = std::chrono::system_clock::now();
     robot_->SwitchMode(c.target);
-    EXPECT_EQ(LinesSince(start, middleware2::log_level::INFO),
+    EXPECT_EQ(LogLinesSince(start, middleware2::log_level::INFO),
               std::vector<std::string>{"[ostrel::orva::Robot] Control mode switched to [" +
                                        std::string(c.name) + "]"});
   }
@@ -431,7 +433,7 @@ TEST_F(VerboseMotionTest, StreamedCommandsWarnOfTimelinessFailure) {
     ASSERT_TRUE(WaitFor([] { return robot_->reached_timeliness_failure_limit(); }));
     const auto start = std::chrono::system_clock::now();
     c.call();
-    const auto warnings = LinesSince(start, middleware2::log_level::WARN);
+    const auto warnings = LogLinesSince(start, middleware2::log_level::WARN);
     EXPECT_EQ(warnings,
               c.warning.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.warning});
   }

@@ -17,6 +17,7 @@
 
 #include "model/model_file_sync.hpp"
 #include "scratch_dir.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva_impl::model_files {
 namespace {
@@ -196,11 +197,7 @@ TEST(ModelFileSync, ASaveThatFailsSaysSoAndLeavesTheTemplate) {
     std::string what;
     {
       FileSizeCap cap;
-      try {
-        c.sync(path);
-      } catch (const std::runtime_error& e) {
-        what = e.what();
-      }
+      what = test::ErrorOf<std::runtime_error>([&] { c.sync(path); });
     }
     std::string expected = c.text;
     expected.replace(expected.find("{path}"), 6, path);

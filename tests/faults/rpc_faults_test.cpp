@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -81,6 +82,17 @@ std::chrono::seconds RunTime() {
 }
 
 constexpr int kCallers = 8;
+// Asks for the server's version until its own reply comes back. Requests and replies are each
+// delivered in the order written, so by then every request written before it has reached the
+// controller and every reply written before its own has landed; a stale reply answers one of
+// these calls instead of a later one.
+bool Fence(const std::function<orva_impl::RpcResult(std::string&)>& version_call) {
+  std::string version;
+  for (int call = 0; call < 100; ++call) {
+    if (version_call(version).ok) return true;
+  }
+  return false;
+}
 
 constexpr test::RobotSetup kSetup{"Talvo4s-FLT01"};
 
@@ -185,10 +197,22 @@ TEST_F(RpcFaultsTest, EightCallersGetTheirOwnReplyOrAFailureText) {
     std::printf("%4d x %s\n", count, outcome.c_str());
   }
 
-  // Once the scripts are gone and the controller has written its last late reply, requests
-  // work again.
+  // Once the scripts are gone and the last late replies have landed, requests work again. A
+  // first fence lets the requests still on their way reach the controller and their prompt
+  // replies land; then the controller writes the late replies it holds, and a second fence lets
+  // those land.
+  const auto orva_version = [](std::string& out) {
+    return Client().operations_rpc.GetServerVersion(out);
+  };
+  const auto bexa_version = [](std::string& out) {
+    return Client().bexa_data_rpc.GetServerVersion(out);
+  };
   sim_->ClearScripts();
+  ASSERT_TRUE(Fence(orva_version));
+  ASSERT_TRUE(Fence(bexa_version));
   ASSERT_TRUE(WaitFor([] { return sim_->unsettled_requests() == 0; }, 10s));
+  ASSERT_TRUE(Fence(orva_version));
+  ASSERT_TRUE(Fence(bexa_version));
   std::string version;
   EXPECT_TRUE(Client().operations_rpc.GetServerVersion(version).ok);
   EXPECT_TRUE(Client().bexa_data_rpc.GetServerVersion(version).ok);

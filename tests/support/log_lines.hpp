@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "middleware/logger.hpp"
+#include "logger/logger.hpp"
 
 namespace ostrel::test {
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "api/command_checks.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva_impl {
 
@@ -21,26 +22,15 @@ using orva::Mode;
 using orva::NrtCartesianCmd;
 using orva::RobotInfo;
 
+using test::Outcome;
+
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kDoF = 7;
 
-enum class Outcome { kPasses, kInvalid, kLength };
-
-// Runs `call` and describes how it ended: "" when as expected.
-std::string Mismatch(const std::function<void()>& call, Outcome expected, const std::string& text) {
-  try {
-    call();
-    return expected == Outcome::kPasses ? "" : "passed, expected \"" + text + "\"";
-  } catch (const std::length_error& e) {
-    if (expected != Outcome::kLength) return std::string("length_error: ") + e.what();
-    return e.what() == text ? "" : std::string("text: ") + e.what();
-  } catch (const std::invalid_argument& e) {
-    if (expected != Outcome::kInvalid) return std::string("invalid_argument: ") + e.what();
-    return e.what() == text ? "" : std::string("text: ") + e.what();
-  }
-}
+// How a refused argument reads in Outcome().
+std::string Invalid(const std::string& text) { return "invalid_argument: " + text; }
 
 RobotInfo Info() {
   RobotInfo info;
@@ -115,14 +105,12 @@ TEST(CommandChecksTest, BoundedArgumentsAcceptTheirClosedRangeAndRefuseNaN) {
   };
   for (const Bounded& b : table) {
     const double span = b.hi - b.lo;
-    const std::vector<std::pair<double, Outcome>> values{{b.lo, Outcome::kPasses},
-                                                         {b.hi, Outcome::kPasses},
-                                                         {b.lo + span / 2, Outcome::kPasses},
-                                                         {b.lo - 1e-9, Outcome::kInvalid},
-                                                         {b.hi + 1e-9, Outcome::kInvalid},
-                                                         {kNaN, Outcome::kInvalid}};
+    const std::string refused = Invalid(b.text);
+    const std::vector<std::pair<double, std::string>> values{
+        {b.lo, "ok"},           {b.hi, "ok"},           {b.lo + span / 2, "ok"},
+        {b.lo - 1e-9, refused}, {b.hi + 1e-9, refused}, {kNaN, refused}};
     for (const auto& [value, outcome] : values) {
-      EXPECT_EQ(Mismatch([&] { b.call(value); }, outcome, b.text), "") << b.name << " = " << value;
+      EXPECT_EQ(Outcome([&] { b.call(value); }), outcome) << b.name << " = " << value;
     }
   }
 }
@@ -174,25 +162,23 @@ TEST(CommandChecksTest, LowerBoundedArgumentsRefuseValuesBelowAndNaN) {
        "value"},
   };
   for (const Bounded& b : table) {
-    const std::vector<std::pair<double, Outcome>> values{
-        {b.lo, Outcome::kPasses},
-        {b.lo + 1e-15, Outcome::kPasses},
-        {1e6, Outcome::kPasses},
-        {b.lo == 0 ? -1e-300 : b.lo / 2, Outcome::kInvalid},
-        {kNaN, Outcome::kInvalid}};
+    const std::string refused = Invalid(b.text);
+    const std::vector<std::pair<double, std::string>> values{
+        {b.lo, "ok"},
+        {b.lo + 1e-15, "ok"},
+        {1e6, "ok"},
+        {b.lo == 0 ? -1e-300 : b.lo / 2, refused},
+        {kNaN, refused}};
     for (const auto& [value, outcome] : values) {
-      EXPECT_EQ(Mismatch([&] { b.call(value); }, outcome, b.text), "") << b.name << " = " << value;
+      EXPECT_EQ(Outcome([&] { b.call(value); }), outcome) << b.name << " = " << value;
     }
   }
   // The limit texts name the first failing rule in order: sizes before values.
-  EXPECT_EQ(Mismatch(
-                [&] {
-                  CheckSendJointPosition(kDoF, q, q, one, {1, 0});
-                },
-                Outcome::kInvalid,
-                "[ostrel::orva::Robot::SendJointPosition] Size of input vector [max_acc] "
-                "does not match robot DoF"),
-            "");
+  EXPECT_EQ(Outcome([&] {
+              CheckSendJointPosition(kDoF, q, q, one, {1, 0});
+            }),
+            Invalid("[ostrel::orva::Robot::SendJointPosition] Size of input vector [max_acc] "
+                    "does not match robot DoF"));
 }
 
 TEST(CommandChecksTest, ModeTargetsPerRobotModel) {
@@ -201,9 +187,8 @@ TEST(CommandChecksTest, ModeTargetsPerRobotModel) {
   for (int value = -1; value <= 13; ++value) {
     const Mode mode = static_cast<Mode>(value);
     const bool valid = value >= 1 && value <= 11;
-    EXPECT_EQ(Mismatch([&] { CheckSwitchModeInput(mode, kTalvo4s); },
-                       valid ? Outcome::kPasses : Outcome::kInvalid, invalid),
-              "")
+    EXPECT_EQ(Outcome([&] { CheckSwitchModeInput(mode, kTalvo4s); }),
+              valid ? "ok" : Invalid(invalid))
         << "mode " << value;
     const bool joint_mode = value >= 2 && value <= 6;
     const std::string text = !valid ? invalid
@@ -211,9 +196,8 @@ TEST(CommandChecksTest, ModeTargetsPerRobotModel) {
                                  ? "[ostrel::orva::Robot::SwitchMode] Control mode [" +
                                        kModeNames[value] + "] is not yet supported on Ombrine"
                                  : "";
-    EXPECT_EQ(Mismatch([&] { CheckSwitchModeInput(mode, kOmbrine); },
-                       valid && !joint_mode ? Outcome::kPasses : Outcome::kInvalid, text),
-              "")
+    EXPECT_EQ(Outcome([&] { CheckSwitchModeInput(mode, kOmbrine); }),
+              valid && !joint_mode ? "ok" : Invalid(text))
         << "Ombrine, mode " << value;
   }
 }
@@ -264,17 +248,14 @@ TEST(CommandChecksTest, SizesAreCheckedBeforeValuesAndAgainstTheRobotsOwnVectors
              "contain 7 elements"},
   };
   for (const Case& c : table) {
-    EXPECT_EQ(Mismatch(c.call, Outcome::kInvalid, c.text), "") << c.name;
+    EXPECT_EQ(Outcome(c.call), Invalid(c.text)) << c.name;
   }
   // Joint by joint: joint 0's bad damping is found before joint 1's bad stiffness.
-  EXPECT_EQ(Mismatch(
-                [&] {
-                  CheckJointImpedance(info, {1, -1, 1, 1, 1, 1, 1}, {0.9, .5, .5, .5, .5, .5, .5});
-                },
-                Outcome::kInvalid,
-                tag + "SetJointImpedance] Input parameter [Z_q] contains value outside the "
-                      "valid range"),
-            "");
+  EXPECT_EQ(Outcome([&] {
+              CheckJointImpedance(info, {1, -1, 1, 1, 1, 1, 1}, {0.9, .5, .5, .5, .5, .5, .5});
+            }),
+            Invalid(tag + "SetJointImpedance] Input parameter [Z_q] contains value outside the "
+                          "valid range"));
   EXPECT_EQ(CheckJointImpedance(info, seven, none), std::vector<double>(kDoF, 0.7));
 }
 
@@ -284,25 +265,20 @@ TEST(CommandChecksTest, DigitalOutputsVelocityScaleAndFrames) {
   expected[17] = 0;
   EXPECT_EQ(DigitalOutputLevels({{0, true}, {17, false}}), expected);
   EXPECT_EQ(DigitalOutputLevels({}), std::vector<std::int32_t>(18, -1));
-  EXPECT_EQ(Mismatch(
-                [] {
-                  DigitalOutputLevels({{3, true}, {18, true}});
-                },
-                Outcome::kInvalid,
-                "[ostrel::orva::Robot::SetDigitalOutputs] Input map contains port index "
-                "outside the valid range"),
-            "");
-  EXPECT_EQ(Mismatch([] { CheckVelocityScale(100); }, Outcome::kPasses, ""), "");
-  EXPECT_EQ(Mismatch([] { CheckVelocityScale(101); }, Outcome::kInvalid,
-                     "[ostrel::orva::Robot::SetVelocityScale] Input parameter [velocity_scale] "
-                     "cannot exceed 100%"),
-            "");
+  EXPECT_EQ(Outcome([] {
+              DigitalOutputLevels({{3, true}, {18, true}});
+            }),
+            Invalid("[ostrel::orva::Robot::SetDigitalOutputs] Input map contains port index "
+                    "outside the valid range"));
+  EXPECT_EQ(Outcome([] { CheckVelocityScale(100); }), "ok");
+  EXPECT_EQ(Outcome([] { CheckVelocityScale(101); }),
+            Invalid("[ostrel::orva::Robot::SetVelocityScale] Input parameter [velocity_scale] "
+                    "cannot exceed 100%"));
   EXPECT_EQ(ForceControlFrameName(CoordType::WORLD), "WORLD");
   EXPECT_EQ(ForceControlFrameName(CoordType::TCP), "TCP");
-  EXPECT_EQ(Mismatch([] { ForceControlFrameName(static_cast<CoordType>(2)); }, Outcome::kInvalid,
-                     "[ostrel::orva::Robot::SetForceControlFrame] Input parameter [root_coord] is "
-                     "invalid"),
-            "");
+  EXPECT_EQ(Outcome([] { ForceControlFrameName(static_cast<CoordType>(2)); }),
+            Invalid("[ostrel::orva::Robot::SetForceControlFrame] Input parameter [root_coord] is "
+                    "invalid"));
 }
 
 TEST(CommandChecksTest, TextsTheRobotWouldCutAreRefused) {
@@ -310,13 +286,17 @@ TEST(CommandChecksTest, TextsTheRobotWouldCutAreRefused) {
   const auto check = [](const std::string& text) {
     return [text] { CheckTextToSend("ExecutePlan", "Input parameter [plan_name]", text); };
   };
-  EXPECT_EQ(Mismatch(check(std::string(10000, 'p')), Outcome::kPasses, ""), "");
-  EXPECT_EQ(Mismatch(check(std::string(10001, 'p')), Outcome::kLength,
-                     tag + " is too long to transmit (requires 10001/10000 bytes of bandwidth)"),
-            "");
-  EXPECT_EQ(Mismatch(check(std::string("plan\0other", 10)), Outcome::kInvalid,
-                     tag + " contains a null character, which the robot cannot receive"),
-            "");
+  const std::vector<std::pair<std::string, std::string>> table{
+      {std::string(10000, 'p'), "ok"},
+      {std::string(10001, 'p'),
+       "length_error: " + tag +
+           " is too long to transmit (requires 10001/10000 bytes of bandwidth)"},
+      {std::string("plan\0other", 10),
+       Invalid(tag + " contains a null character, which the robot cannot receive")},
+  };
+  for (const auto& [text, outcome] : table) {
+    EXPECT_EQ(Outcome(check(text)), outcome) << text.size() << " bytes";
+  }
 }
 
 }  // namespace

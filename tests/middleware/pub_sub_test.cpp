@@ -16,6 +16,7 @@
 #include "middleware/fastdds_subscriber.hpp"
 #include "middleware/nodes.hpp"
 #include "middleware/participant_qos.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::middleware2 {
 namespace {
@@ -206,26 +207,19 @@ TEST(SubscriberArguments, RefusedBeforeRegistering) {
   struct Case {
     Bool* message;
     std::uint32_t factor;
-    bool invalid_argument;
-    const char* text;
+    std::string outcome;
   };
   const Case cases[] = {
-      {nullptr, 0, true, "Input param <message> is nullptr"},
-      {nullptr, 1, true, "Input param <message> is nullptr"},
-      {&message, 0, false, "Input param <filtering_factor> must be positive"},
+      {nullptr, 0, "invalid_argument: Input param <message> is nullptr"},
+      {nullptr, 1, "invalid_argument: Input param <message> is nullptr"},
+      {&message, 0, "out_of_range: Input param <filtering_factor> must be positive"},
   };
   for (const auto& c : cases) {
-    try {
-      Subscriber subscriber(
-          node.participant(), "t", [] {}, c.message, c.factor);
-      ADD_FAILURE() << "no exception for " << c.text;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_TRUE(c.invalid_argument);
-      EXPECT_STREQ(e.what(), c.text);
-    } catch (const std::out_of_range& e) {
-      EXPECT_FALSE(c.invalid_argument);
-      EXPECT_STREQ(e.what(), c.text);
-    }
+    EXPECT_EQ(test::Outcome([&] {
+                Subscriber subscriber(
+                    node.participant(), "t", [] {}, c.message, c.factor);
+              }),
+              c.outcome);
   }
   EXPECT_EQ(node.participant()->find_type(Bool::kTypeName).get(), nullptr);
 }
@@ -244,12 +238,7 @@ void ExpectPartialSetUpCleansUp(const char* text, Args&&... args) {
     first.Init(10);
     Endpoint never_set_up(participant, "dup", args...);
     Endpoint second(participant, "dup", args...);
-    try {
-      second.Init(10);
-      ADD_FAILURE() << "no exception";
-    } catch (const std::runtime_error& e) {
-      EXPECT_STREQ(e.what(), text);
-    }
+    EXPECT_EQ(test::ErrorOf<std::runtime_error>([&] { second.Init(10); }), text);
     EXPECT_EQ(factory->delete_participant(participant),
               eprosima::fastrtps::types::ReturnCode_t::RETCODE_PRECONDITION_NOT_MET);
   }

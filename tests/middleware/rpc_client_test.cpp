@@ -18,6 +18,7 @@
 #include "dds_test_support.hpp"
 #include "messages/orva_msgs/rpc.hpp"
 #include "middleware/nodes.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::middleware2 {
 namespace {
@@ -162,12 +163,10 @@ TEST_F(RpcClient, RefusesTimeoutsBelowEpsilonAndWritesNothing) {
                             std::numeric_limits<double>::quiet_NaN()};
   for (const double timeout : refused) {
     RPCReply reply;
-    try {
-      client->Call(Request(9), reply, timeout);
-      ADD_FAILURE() << "no exception for " << timeout;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_STREQ(e.what(), "timeout_sec must be greater than 0");
-    }
+    EXPECT_EQ(
+        test::ErrorOf<std::invalid_argument>([&] { client->Call(Request(9), reply, timeout); }),
+        "timeout_sec must be greater than 0")
+        << timeout;
   }
   // The mutex was released each time, and only this request reaches the server.
   RPCReply reply;

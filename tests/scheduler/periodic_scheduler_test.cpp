@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "scheduler_test_support.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::scheduler {
 namespace {
@@ -41,13 +42,8 @@ std::int32_t Countdown(const PeriodicScheduler& scheduler, const std::string& na
 
 TEST(PeriodicSchedulerTest, ZeroPeriodIsRefusedBeforeAnyThreadStarts) {
   const int threads = ThreadCount();
-  try {
-    PeriodicScheduler scheduler(0, kPlain);
-    FAIL() << "constructed";
-  } catch (const std::invalid_argument& e) {
-    EXPECT_STREQ(e.what(),
-                 "[ostrel::scheduler::PeriodicScheduler::PeriodicScheduler] period cannot be 0");
-  }
+  EXPECT_EQ(test::ErrorOf<std::invalid_argument>([] { PeriodicScheduler scheduler(0, kPlain); }),
+            "[ostrel::scheduler::PeriodicScheduler::PeriodicScheduler] period cannot be 0");
   EXPECT_EQ(ThreadCount(), threads);
 }
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include "scheduler_test_support.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva {
 namespace {
@@ -24,11 +25,10 @@ using scheduler::testing::Eventually;
 using scheduler::testing::LogLinesSince;
 using scheduler::testing::LogSize;
 using scheduler::testing::RunInChild;
+using test::Outcome;
 
 constexpr int kError = 3;
 const std::string kAdd = "[ostrel::orva::Scheduler::AddTask] ";
-
-enum class Kind { kLogic, kInvalid, kRuntime };
 
 struct Refusal {
   const char* label;
@@ -37,28 +37,9 @@ struct Refusal {
   int interval_ms;
   int priority;
   int cpu;
-  Kind kind;
-  std::string text;
+  std::string outcome;
   bool function_kept;
 };
-
-// Runs AddTask and reports the exception kind and text, "" when nothing was thrown.
-std::string AddAndCatch(Scheduler& scheduler, std::function<void()>& task, const Refusal& c,
-                        Kind& kind) {
-  try {
-    scheduler.AddTask(std::move(task), c.name, c.interval_ms, c.priority, c.cpu);
-  } catch (const std::invalid_argument& e) {
-    kind = Kind::kInvalid;
-    return e.what();
-  } catch (const std::logic_error& e) {
-    kind = Kind::kLogic;
-    return e.what();
-  } catch (const std::runtime_error& e) {
-    kind = Kind::kRuntime;
-    return e.what();
-  }
-  return "";
-}
 
 TEST(SchedulerTest, AddTaskRefusalsInCheckOrderWithExactTexts) {
   Scheduler scheduler;
@@ -74,31 +55,33 @@ TEST(SchedulerTest, AddTaskRefusalsInCheckOrderWithExactTexts) {
   const std::string below = kAdd + "CPU affinity cannot be smaller than [-1]";
   const std::string reserved = kAdd + "CPU affinity cannot be set to 0 or 1";
   const Refusal cases[] = {
-      {"started beats all", true, "arm", 0, -5, 0, Kind::kLogic, kAdd + "Scheduler already started",
-       true},
-      {"timer priority", false, "x", 1, max + 1, -1, Kind::kInvalid, priority, true},
-      {"negative priority", false, "x", 1, -1, -1, Kind::kInvalid, priority, true},
-      {"priority beats interval", false, "x", 0, 200, -2, Kind::kInvalid, priority, true},
-      {"zero interval", false, "x", 0, 0, -1, Kind::kInvalid, interval, true},
-      {"interval beats cpu", false, "x", -4, 0, 0, Kind::kInvalid, interval, true},
-      {"cpu below -1", false, "x", 1, 0, -2, Kind::kInvalid, below, true},
-      {"cpu 0", false, "x", 1, 0, 0, Kind::kInvalid, reserved, true},
-      {"cpu 1 beats name", false, "arm", 1, 0, 1, Kind::kInvalid, reserved, true},
-      {"same name", false, "arm", 5, 0, -1, Kind::kInvalid,
-       kAdd + "Task with the same name [arm] already exists", true},
-      {"missing cpu", false, "wrist", 1, 0, 1024, Kind::kRuntime,
-       kAdd + "Failed to add task: [ostrel::scheduler::PeriodicScheduler::AddTask] failed to "
-              "start task [wrist]: [ostrel::scheduler::PosixThread::SetCpuAffinity] "
-              "pthread_setaffinity_np failed with error 22",
+      {"started beats all", true, "arm", 0, -5, 0,
+       "logic_error: " + kAdd + "Scheduler already started", true},
+      {"timer priority", false, "x", 1, max + 1, -1, "invalid_argument: " + priority, true},
+      {"negative priority", false, "x", 1, -1, -1, "invalid_argument: " + priority, true},
+      {"priority beats interval", false, "x", 0, 200, -2, "invalid_argument: " + priority, true},
+      {"zero interval", false, "x", 0, 0, -1, "invalid_argument: " + interval, true},
+      {"interval beats cpu", false, "x", -4, 0, 0, "invalid_argument: " + interval, true},
+      {"cpu below -1", false, "x", 1, 0, -2, "invalid_argument: " + below, true},
+      {"cpu 0", false, "x", 1, 0, 0, "invalid_argument: " + reserved, true},
+      {"cpu 1 beats name", false, "arm", 1, 0, 1, "invalid_argument: " + reserved, true},
+      {"same name", false, "arm", 5, 0, -1,
+       "invalid_argument: " + kAdd + "Task with the same name [arm] already exists", true},
+      {"missing cpu", false, "wrist", 1, 0, 1024,
+       "runtime_error: " + kAdd +
+           "Failed to add task: [ostrel::scheduler::PeriodicScheduler::AddTask] failed to "
+           "start task [wrist]: [ostrel::scheduler::PosixThread::SetCpuAffinity] "
+           "pthread_setaffinity_np failed with error 22",
        false},
   };
   for (const Refusal& c : cases) {
     SCOPED_TRACE(c.label);
     if (c.started) scheduler.Start();
     std::function<void()> task = [] {};
-    Kind kind{};
-    EXPECT_EQ(AddAndCatch(scheduler, task, c, kind), c.text);
-    EXPECT_EQ(kind, c.kind);
+    EXPECT_EQ(Outcome([&] {
+                scheduler.AddTask(std::move(task), c.name, c.interval_ms, c.priority, c.cpu);
+              }),
+              c.outcome);
     EXPECT_EQ(static_cast<bool>(task), c.function_kept);
     EXPECT_EQ(scheduler.num_tasks(), 1u);
     if (c.started) scheduler.Stop();
@@ -117,20 +100,13 @@ TEST(SchedulerTest, AcceptsTheBoundaryValuesAndCountsOnlyAddedTasks) {
 
 TEST(SchedulerTest, StopNeedsAStartAndStartMayRepeat) {
   Scheduler scheduler;
-  const std::string not_started = "[ostrel::orva::Scheduler::Stop] Tasks not started";
-  auto stop_text = [&scheduler]() -> std::string {
-    try {
-      scheduler.Stop();
-    } catch (const std::logic_error& e) {
-      return e.what();
-    }
-    return "";
-  };
-  EXPECT_EQ(stop_text(), not_started);
+  const std::string not_started = "logic_error: [ostrel::orva::Scheduler::Stop] Tasks not started";
+  const auto stop = [&scheduler] { return Outcome([&scheduler] { scheduler.Stop(); }); };
+  EXPECT_EQ(stop(), not_started);
   scheduler.Start();
   scheduler.Start();
-  EXPECT_EQ(stop_text(), "");
-  EXPECT_EQ(stop_text(), not_started);
+  EXPECT_EQ(stop(), "ok");
+  EXPECT_EQ(stop(), not_started);
 }
 
 std::int64_t NowNs() {
@@ -284,15 +260,10 @@ TEST(SchedulerTest, TaskCallsWhileItsOwnerDestroysTheSchedulerAreHarmless) {
 TEST(SchedulerTest, ConstructionWithoutTheRightToSchedFifoFails) {
   const std::string out = RunInChild([] {
     if (!scheduler::testing::ForbidRealTime()) return std::string("setup");
-    try {
-      Scheduler scheduler;
-    } catch (const std::runtime_error& e) {
-      return std::string(e.what());
-    }
-    return std::string("constructed");
+    return Outcome([] { Scheduler scheduler; });
   });
   EXPECT_EQ(out,
-            "[ostrel::orva::Scheduler] Failed to initialize scheduler: "
+            "runtime_error: [ostrel::orva::Scheduler] Failed to initialize scheduler: "
             "[ostrel::scheduler::PosixThread::SetPriority] pthread_setschedparam failed with error "
             "1 (root privilege is required for SCHED_FIFO)");
 }

@@ -19,6 +19,7 @@
 #include "scratch_dir.hpp"
 #include "services/collision_meshes.hpp"
 #include "services/file_io_local.hpp"
+#include "thrown.hpp"
 
 namespace ostrel::orva_impl::services {
 
@@ -26,6 +27,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using base::ReplaceFile;
+using test::ErrorOf;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
@@ -199,14 +201,10 @@ TEST(LoadForUpload, ReadsUpToTheLimitAndRefusesMore) {
   EXPECT_EQ(LoadForUpload(dir / "empty", "FileIO::UploadTrajFile", "trajectory file", crc).size(),
             0U);
   EXPECT_EQ(crc, 0);
-  try {
-    LoadForUpload(dir / "over", "FileIO::UploadProject", "project file", crc);
-    FAIL() << "no exception";
-  } catch (const std::length_error& e) {
-    EXPECT_EQ(std::string(e.what()),
-              "[ostrel::orva::FileIO::UploadProject] Size of the project file [" +
-                  (dir / "over").string() + "] has exceeded limit (1000001/1000000 bytes)");
-  }
+  EXPECT_EQ(ErrorOf<std::length_error>(
+                [&] { LoadForUpload(dir / "over", "FileIO::UploadProject", "project file", crc); }),
+            "[ostrel::orva::FileIO::UploadProject] Size of the project file [" +
+                (dir / "over").string() + "] has exceeded limit (1000001/1000000 bytes)");
 }
 
 TEST(LoadForUpload, RefusesWhatIsNotARegularFileWithoutReadingIt) {
@@ -215,14 +213,12 @@ TEST(LoadForUpload, RefusesWhatIsNotARegularFileWithoutReadingIt) {
   fs::create_directories(dir / "subdir");
   std::int32_t crc = 0;
   for (const char* name : {"missing", "fifo", "subdir"}) {
-    try {
-      LoadForUpload(dir / name, "FileIO::UploadTrajFile", "trajectory file", crc);
-      ADD_FAILURE() << name;
-    } catch (const std::invalid_argument& e) {
-      EXPECT_EQ(std::string(e.what()),
-                "[ostrel::orva::FileIO::UploadTrajFile] Failed to load trajectory file [" +
-                    (dir / name).string() + "]");
-    }
+    EXPECT_EQ(ErrorOf<std::invalid_argument>([&] {
+                LoadForUpload(dir / name, "FileIO::UploadTrajFile", "trajectory file", crc);
+              }),
+              "[ostrel::orva::FileIO::UploadTrajFile] Failed to load trajectory file [" +
+                  (dir / name).string() + "]")
+        << name;
   }
 }
 
@@ -237,17 +233,9 @@ TEST(CheckRelativeName, RefusesOnlyNamesThatLeaveTheDirectory) {
                  std::invalid_argument)
         << name;
   }
-  EXPECT_THROW(
-      {
-        try {
-          CheckRelativeName("../p", "FileIO::DownloadProject", "project");
-        } catch (const std::invalid_argument& e) {
-          EXPECT_STREQ(e.what(),
-                       "[ostrel::orva::FileIO::DownloadProject] Invalid project name [../p]");
-          throw;
-        }
-      },
-      std::invalid_argument);
+  EXPECT_EQ(ErrorOf<std::invalid_argument>(
+                [] { CheckRelativeName("../p", "FileIO::DownloadProject", "project"); }),
+            "[ostrel::orva::FileIO::DownloadProject] Invalid project name [../p]");
 }
 
 std::string Urdf(const std::string& links) { return "<robot name=\"r\">" + links + "</robot>"; }
@@ -289,13 +277,10 @@ TEST(CollisionMeshes, RefusesWhatCannotBeReadOrSavedSafely) {
       {Urdf(MeshLink("..\\link", "a.stl")), "Invalid link contained in URDF"},
   };
   for (const auto& c : cases) {
-    try {
-      CollisionMeshes(c.urdf, "FileIO::DownloadCollisionMesh");
-      ADD_FAILURE() << c.urdf;
-    } catch (const std::runtime_error& e) {
-      EXPECT_EQ(std::string(e.what()), "[ostrel::orva::FileIO::DownloadCollisionMesh] " + c.text)
-          << c.urdf;
-    }
+    EXPECT_EQ(ErrorOf<std::runtime_error>(
+                  [&] { CollisionMeshes(c.urdf, "FileIO::DownloadCollisionMesh"); }),
+              "[ostrel::orva::FileIO::DownloadCollisionMesh] " + c.text)
+        << c.urdf;
   }
 }
 

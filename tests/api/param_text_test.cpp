@@ -7,7 +7,6 @@
 #include <locale>
 #include <stdexcept>
 #include <string>
-#include <typeinfo>
 #include <vector>
 
 #include "api/param_text.hpp"
@@ -190,41 +189,34 @@ TEST(ParamReaderTest, ValueTexts) {
 
 TEST(ParamReaderTest, RefusedValueTexts) {
   const std::string coord_count =
-      "[ostrel::orva::Robot::ValuesToCoord] Number of elements is not a mutiple of "
+      "logic_error: [ostrel::orva::Robot::ValuesToCoord] Number of elements is not a mutiple of "
       "kElementsPerCoord";
   // A number where a frame name belongs, in an otherwise valid layout.
   std::string number_as_frame = kCoordText21;
   number_as_frame.replace(number_as_frame.find("WORLD "), 5, "9");
   const struct {
     std::string text;
-    const std::type_info& type;
-    std::string message;
+    std::string outcome;
   } rows[] = {
-      {"2147483648", typeid(std::out_of_range), "stoi"},
-      {"-2147483649", typeid(std::out_of_range), "stoi"},
-      {"1 99999999999999999999999", typeid(std::out_of_range), "stoi"},
-      {"1e-400", typeid(std::out_of_range), "stod"},
-      {"abc 2.5 1e-400", typeid(std::out_of_range), "stod"},
-      {"a 1", typeid(std::logic_error), coord_count},
-      {"1e400 2", typeid(std::logic_error), coord_count},
-      {kCoordText8, typeid(std::logic_error), coord_count},
-      {kCoordText15, typeid(std::logic_error), coord_count},
-      {kCoordText21 + " x", typeid(std::logic_error), coord_count},
+      {"2147483648", "out_of_range: stoi"},
+      {"-2147483649", "out_of_range: stoi"},
+      {"1 99999999999999999999999", "out_of_range: stoi"},
+      {"1e-400", "out_of_range: stod"},
+      {"abc 2.5 1e-400", "out_of_range: stod"},
+      {"a 1", coord_count},
+      {"1e400 2", coord_count},
+      {kCoordText8, coord_count},
+      {kCoordText15, coord_count},
+      {kCoordText21 + " x", coord_count},
       // The writer's list separator is itself a token and is not read back.
-      {kCoordText21 + " : " + kCoordText21, typeid(std::logic_error), coord_count},
-      {"X " + kCoordText21.substr(kCoordText21.find(' ') + 1), typeid(std::out_of_range),
-       "map::at"},
-      {number_as_frame, typeid(std::out_of_range), "map::at"},
-      {kCoordText21 + " " + kCoordText15 + " a b c d e f", typeid(std::out_of_range), "map::at"},
+      {kCoordText21 + " : " + kCoordText21, coord_count},
+      {"X " + kCoordText21.substr(kCoordText21.find(' ') + 1), "out_of_range: map::at"},
+      {number_as_frame, "out_of_range: map::at"},
+      {kCoordText21 + " " + kCoordText15 + " a b c d e f", "out_of_range: map::at"},
   };
   for (const auto& row : rows) {
-    try {
-      StringToValue(row.text);
-      ADD_FAILURE() << "no exception for \"" << row.text << '"';
-    } catch (const std::exception& e) {
-      EXPECT_EQ(typeid(e), row.type) << '"' << row.text << '"';
-      EXPECT_EQ(std::string(e.what()), row.message) << '"' << row.text << '"';
-    }
+    EXPECT_EQ(test::Outcome([&] { StringToValue(row.text); }), row.outcome)
+        << '"' << row.text << '"';
   }
 }
 

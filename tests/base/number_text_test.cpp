@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include "thrown.hpp"
+
 namespace ostrel::base {
 namespace {
 
@@ -61,37 +63,31 @@ TEST(NumberText, FixedFormIsPrintfFixed) {
   }
 }
 
-// What std::stod does with a text: its value and the count of characters used, or the type of
-// exception it throws.
-struct StodOutcome {
+// What std::stod does with a text: its value and the count of characters used, or the
+// exception it throws, type and text.
+struct StodResult {
   double value = 0.0;
   std::size_t used = 0;
-  std::string exception;
+  std::string outcome;
 };
 
-template <typename Convert>
-StodOutcome Outcome(Convert convert, const std::string& text) {
-  StodOutcome outcome;
-  try {
-    outcome.value = convert(text, &outcome.used);
-  } catch (const std::out_of_range&) {
-    outcome.exception = "out_of_range";
-  } catch (const std::invalid_argument&) {
-    outcome.exception = "invalid_argument";
-  }
-  return outcome;
+template <typename F>
+StodResult Convert(F convert, const std::string& text) {
+  StodResult result;
+  result.outcome = test::Outcome([&] { result.value = convert(text, &result.used); });
+  return result;
 }
 
 TEST(NumberText, StodClassicGivesTheResultsOfStod) {
   for (const char* text : {"80.5", "+80.5", "  -2.5e3x", ".5", "5.", "0x10", "inf", "-nan", "1e400",
                            "-1e400", "1e-400", "1e-310", "", " ", "fast", "+", "1,5", "e5"}) {
     SCOPED_TRACE(text);
-    const StodOutcome expected =
-        Outcome([](const std::string& t, std::size_t* pos) { return std::stod(t, pos); }, text);
-    const StodOutcome actual =
-        Outcome([](const std::string& t, std::size_t* pos) { return StodClassic(t, pos); }, text);
-    EXPECT_EQ(actual.exception, expected.exception);
-    if (expected.exception.empty()) {
+    const StodResult expected =
+        Convert([](const std::string& t, std::size_t* pos) { return std::stod(t, pos); }, text);
+    const StodResult actual =
+        Convert([](const std::string& t, std::size_t* pos) { return StodClassic(t, pos); }, text);
+    EXPECT_EQ(actual.outcome, expected.outcome);
+    if (expected.outcome == "ok") {
       EXPECT_EQ(actual.used, expected.used);
       if (std::isnan(expected.value)) {
         EXPECT_TRUE(std::isnan(actual.value));

@@ -15,6 +15,8 @@
 #include <ostrel/orva/robot.hpp>
 #include <ostrel/sim/sim_process.hpp>
 
+#include "thrown.hpp"
+
 namespace ostrel::faults {
 namespace {
 
@@ -138,13 +140,8 @@ TEST(ControllerRestart, ClientSurvivesTheControllerDyingDuringStreaming) {
 
   // A request into the silence fails with its own text after three attempts of 2 s.
   const auto asked = Clock::now();
-  try {
-    robot.SwitchMode(Mode::RT_JOINT_POSITION);
-    ADD_FAILURE() << "the mode switch reported success without a controller";
-  } catch (const std::runtime_error& e) {
-    EXPECT_STREQ(e.what(),
-                 "[ostrel::orva::Robot::SwitchMode] Failed to switch control mode to IDLE");
-  }
+  EXPECT_EQ(test::ErrorOf<std::runtime_error>([&] { robot.SwitchMode(Mode::RT_JOINT_POSITION); }),
+            "[ostrel::orva::Robot::SwitchMode] Failed to switch control mode to IDLE");
   EXPECT_GE(Clock::now() - asked, 5900ms);
   EXPECT_LT(Clock::now() - asked, 15s);  // hang detector
   EXPECT_EQ(streamer.refused(), 0);

@@ -99,8 +99,9 @@ TEST(SyncUrdfTemplate, CopiesEachRobotOriginIntoTheFirstJointOfItsName) {
 struct Failure {
   std::optional<std::string> template_text;
   UrdfSource robot;
-  // After the operation's tag, "{path}" standing for the template's path; empty: a yaml-cpp
-  // exception.
+  // The exception's type, and its text after the operation's tag with "{path}" standing for the
+  // template's path; both empty: any yaml-cpp exception.
+  std::string type;
   std::string text;
   bool asks_robot;
 };
@@ -117,16 +118,10 @@ void ExpectFailuresLeaveTheTemplate(const std::vector<Failure>& cases, Sync sync
       ++calls;
       return c.robot(out);
     };
-    std::string what;
-    try {
-      sync(path.string(), counted);
-      ADD_FAILURE() << "no exception: " << c.text;
-    } catch (const YAML::Exception& e) {
-      what = "yaml-cpp";
-    } catch (const std::exception& e) {
-      what = e.what();
-    }
-    std::string expected = c.text.empty() ? "yaml-cpp" : tag + c.text;
+    std::string what = test::Outcome([&] { sync(path.string(), counted); });
+    // Which of its exceptions yaml-cpp raises for a bad template is its own affair.
+    if (what.rfind("YAML::", 0) == 0) what = "yaml-cpp";
+    std::string expected = c.text.empty() ? "yaml-cpp" : c.type + ": " + tag + c.text;
     const auto at = expected.find("{path}");
     if (at != std::string::npos) expected.replace(at, 6, path.string());
     EXPECT_EQ(what, expected);
@@ -146,13 +141,16 @@ TEST(SyncUrdfTemplate, FailuresLeaveTheTemplateByteIdentical) {
   const std::string not_loaded = "Failed to load template URDF at [{path}]";
   ExpectFailuresLeaveTheTemplate(
       {
-          {std::nullopt, Serving(kRobotUrdf), not_loaded, false},
-          {"<robot><joint>", Serving(kRobotUrdf), not_loaded, false},
-          {"<model/>", Serving(kRobotUrdf), not_loaded, false},
-          {good, kUnreachable, "Failed to obtain URDF from server", true},
-          {good, Serving("<robot><joint"), "Failed to parse the URDF obtained from server", true},
-          {good, Serving(""), "Failed to parse the URDF obtained from server", true},
-          {good, Serving("<model/>"), "Failed to find <robot> element in URDF", true},
+          {std::nullopt, Serving(kRobotUrdf), "invalid_argument", not_loaded, false},
+          {"<robot><joint>", Serving(kRobotUrdf), "invalid_argument", not_loaded, false},
+          {"<model/>", Serving(kRobotUrdf), "invalid_argument", not_loaded, false},
+          {good, kUnreachable, "runtime_error", "Failed to obtain URDF from server", true},
+          {good, Serving("<robot><joint"), "runtime_error",
+           "Failed to parse the URDF obtained from server", true},
+          {good, Serving(""), "runtime_error", "Failed to parse the URDF obtained from server",
+           true},
+          {good, Serving("<model/>"), "runtime_error", "Failed to find <robot> element in URDF",
+           true},
       },
       SyncUrdfTemplate, "[ostrel::orva::Model::SyncURDF] ");
 }
@@ -262,19 +260,23 @@ TEST(SyncKinematicsYaml, FailuresLeaveTheTemplateByteIdentical) {
   const std::string good = "kinematics:\n  j1: {x: 1}\n";
   ExpectFailuresLeaveTheTemplate(
       {
-          {std::nullopt, Serving(kRobotUrdf), "Failed to load template YAML at [{path}]", false},
-          {"kinematics: [1, \n", Serving(kRobotUrdf), "Failed to load template YAML at [{path}]",
-           false},
-          {"robot: x\n", Serving(kRobotUrdf), "Missing <kinematics> root node in the template YAML",
-           false},
-          {"", Serving(kRobotUrdf), "Missing <kinematics> root node in the template YAML", false},
-          {"- kinematics\n", Serving(kRobotUrdf),
+          {std::nullopt, Serving(kRobotUrdf), "invalid_argument",
+           "Failed to load template YAML at [{path}]", false},
+          {"kinematics: [1, \n", Serving(kRobotUrdf), "invalid_argument",
+           "Failed to load template YAML at [{path}]", false},
+          {"robot: x\n", Serving(kRobotUrdf), "invalid_argument",
            "Missing <kinematics> root node in the template YAML", false},
-          {"just a scalar\n", Serving(kRobotUrdf), "", false},
-          {good, kUnreachable, "Failed to obtain URDF from server", true},
-          {good, Serving("<robot"), "Failed to parse the URDF obtained from server", true},
-          {good, Serving("<model/>"), "Failed to find <robot> element in URDF", true},
-          {"kinematics:\n  j1: 3\n", Serving(kRobotUrdf), "", true},
+          {"", Serving(kRobotUrdf), "invalid_argument",
+           "Missing <kinematics> root node in the template YAML", false},
+          {"- kinematics\n", Serving(kRobotUrdf), "invalid_argument",
+           "Missing <kinematics> root node in the template YAML", false},
+          {"just a scalar\n", Serving(kRobotUrdf), "", "", false},
+          {good, kUnreachable, "runtime_error", "Failed to obtain URDF from server", true},
+          {good, Serving("<robot"), "runtime_error",
+           "Failed to parse the URDF obtained from server", true},
+          {good, Serving("<model/>"), "runtime_error", "Failed to find <robot> element in URDF",
+           true},
+          {"kinematics:\n  j1: 3\n", Serving(kRobotUrdf), "", "", true},
       },
       SyncKinematicsYaml, "[ostrel::orva::Model::SyncKinematicsYAML] ");
 }

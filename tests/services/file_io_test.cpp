@@ -8,6 +8,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -35,10 +36,12 @@ using test::ErrorOf;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using ::testing::Pair;
+using ::testing::StartsWith;
 
 // What the client asked for: command id and the text the request carried.
 using Asked = std::pair<int, std::string>;
@@ -284,13 +287,11 @@ TEST_F(FileIOTest, AnEmptyDirectoryArgument) {
     files.urdf = "<robot/>";
   });
   FileIO file_io(robot());
-  try {
-    file_io.DownloadTrajFile("a.traj", "");
-    ADD_FAILURE() << "no exception";
-  } catch (const fs::filesystem_error& e) {
-    EXPECT_THAT(e.what(), HasSubstr("[ostrel::orva::FileIO::DownloadTrajFile] Failed to create "
-                                    "directory []: "));
-  }
+  // The library adds its own words and the path around the text, so only part of it is ours.
+  EXPECT_THAT(test::Outcome([&] { file_io.DownloadTrajFile("a.traj", ""); }),
+              AllOf(StartsWith(test::TypeName(typeid(fs::filesystem_error)) + ": "),
+                    HasSubstr("[ostrel::orva::FileIO::DownloadTrajFile] Failed to create "
+                              "directory []: ")));
   EXPECT_THROW(file_io.DownloadCollisionMesh(""), fs::filesystem_error);
 
   // A project still has its own directory, relative to the working directory.

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <exception>
 #include <iostream>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -55,29 +56,36 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    // Declared after the Robot, so its task threads are joined before the Robot goes.
-    Scheduler scheduler;
     const std::vector<double> zeros(dof, 0.0);
     std::atomic<int> sent{0};
-    std::atomic<bool> refused{false};
-    scheduler.AddTask(
-        [&] {
-          // An exception would end this task's thread silently, so it is caught here.
-          try {
-            robot.StreamJointPosition(start.q, zeros, zeros);
-            ++sent;
-          } catch (const std::exception&) {
-            refused = true;
-          }
-        },
-        "hold posture", 1, scheduler.max_priority(), -1);
-    scheduler.Start();
-    std::this_thread::sleep_for(milliseconds(1000));
-    scheduler.Stop();
+    std::mutex refusal_mutex;
+    std::string refusal;  // the first refused command's text
+    {
+      // Its own scope: leaving it joins the task threads, which use the Robot.
+      Scheduler scheduler;
+      scheduler.AddTask(
+          [&] {
+            // An exception would end this task's thread silently, so it is caught here.
+            try {
+              robot.StreamJointPosition(start.q, zeros, zeros);
+              ++sent;
+            } catch (const std::exception& e) {
+              const std::lock_guard<std::mutex> lock(refusal_mutex);
+              if (refusal.empty()) refusal = e.what();
+            }
+          },
+          "hold posture", 1, scheduler.max_priority(), -1);
+      scheduler.Start();
+      std::this_thread::sleep_for(milliseconds(1000));
+      scheduler.Stop();
+      // Stop() ends the ticking, but a release already given may still run; leaving the scope
+      // waits for it, so nothing is streamed once the robot leaves the mode.
+    }
 
     robot.Stop();  // back to IDLE
     std::cout << sent << " commands streamed\n";
-    return sent > 0 && !refused ? 0 : 1;
+    if (!refusal.empty()) std::cerr << "refused: " << refusal << '\n';
+    return sent > 0 && refusal.empty() ? 0 : 1;
   } catch (const std::exception& e) {
     std::cerr << e.what() << '\n';
     return 1;

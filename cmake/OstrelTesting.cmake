@@ -1,4 +1,14 @@
-find_package(GTest REQUIRED)
+# GoogleTest: the installed libraries, or, for a tree built with another standard library than
+# theirs (clang's libc++), built from source, for instance Debian's /usr/src/googletest.
+set(OSTREL_GTEST_SOURCE_DIR "" CACHE PATH
+    "Build GoogleTest from this source folder instead of using the installed one")
+if(OSTREL_GTEST_SOURCE_DIR)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  # It names its targets GTest::gtest, GTest::gmock... as the installed package does.
+  add_subdirectory(${OSTREL_GTEST_SOURCE_DIR} ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+else()
+  find_package(GTest REQUIRED)
+endif()
 
 set(OSTREL_NETNS_RUN ${PROJECT_SOURCE_DIR}/scripts/netns-run)
 

@@ -34,9 +34,11 @@ class Scheduler::Impl {
     }
     Logger::LogDebug("[ostrel::orva::Scheduler] Initialization complete");
   }
-  // Joins every thread before any member goes: a task function being waited for may still call
-  // Start, Stop, AddTask or num_tasks.
-  virtual ~Impl() { periodic->Shutdown(&mutex); }
+  virtual ~Impl() = default;
+
+  // Joins every thread while every member still stands: a task function being waited for may
+  // still call Start, Stop, AddTask or num_tasks.
+  void Shutdown() { periodic->Shutdown(&mutex); }
 
   std::unique_ptr<scheduler::PeriodicScheduler> periodic;
   std::unordered_set<std::string> task_names;
@@ -47,7 +49,9 @@ class Scheduler::Impl {
 
 Scheduler::Scheduler() : impl_(std::make_unique<Impl>()) {}
 
-Scheduler::~Scheduler() = default;
+// Joins before impl_ lets go of the Impl: a standard library may empty the owning pointer before
+// it destroys the object, and the tasks being waited for reach the Impl through it.
+Scheduler::~Scheduler() { impl_->Shutdown(); }
 
 void Scheduler::AddTask(std::function<void()>&& task, const std::string& name, int interval_ms,
                         int priority, int cpu_affinity) {

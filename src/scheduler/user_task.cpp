@@ -13,8 +13,10 @@ namespace {
 thread_local std::shared_ptr<UserTask> abandoned_task;
 }  // namespace
 
+// Empties the caller's function: a moved-from std::function may still hold its target (libc++
+// copies small ones), and callers are told that theirs is gone once the task is built.
 UserTask::UserTask(std::function<void()>&& task, const TaskSpec& spec)
-    : PosixThread(spec.name, spec.config), task_(std::move(task)) {
+    : PosixThread(spec.name, spec.config), task_(std::exchange(task, nullptr)) {
   SchedulerResult created = Create([this] { Run(); });
   if (!created.ok) throw std::runtime_error(created.message);
 }

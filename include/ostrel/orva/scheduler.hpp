@@ -37,9 +37,15 @@ class OSTREL_ORVA_API Scheduler {
   /**
    * Stops and joins the timer, then every task in order of addition, waiting for task functions
    * in progress to return. A started scheduler may be destroyed directly. Must not overlap any
-   * other call from outside its tasks, nor run on one of its task threads. A task function that
-   * calls Start(), Stop() or num_tasks() while the destructor waits for it is safe: ticking no
-   * longer resumes, and the call has no further effect.
+   * other call from outside its tasks.
+   *
+   * A task function that calls Start(), Stop(), AddTask() or num_tasks() while the destructor
+   * waits for it is safe: ticking no longer resumes, so Start() and Stop() have no effect, and a
+   * task added then is accepted, counted by num_tasks() and joined without ever running.
+   *
+   * A task function may destroy its own scheduler: the timer and every other task are stopped
+   * and joined as above, an ERROR line is logged, and the destroying task's own thread ends
+   * once its function returns. That function must not touch the scheduler after destroying it.
    */
   virtual ~Scheduler();
 

@@ -41,7 +41,7 @@ void UserTask::Run() {
   if (!stop_requested_.load()) {
     try {
       for (;;) {
-        semaphore_.Acquire();
+        if (!semaphore_.Acquire(stop_requested_)) break;
         if (stop_requested_.load()) break;
         if (!task_) break;  // an empty function ends the task like one that throws
         task_();

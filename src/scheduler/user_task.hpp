@@ -26,8 +26,9 @@ class UserTask : public PosixThread {
   // Stops and joins the thread, waiting for a call of the user's function in progress.
   ~UserTask() override;
 
-  // Lock-free; called by the timer thread.
-  void Release() { semaphore_.Release(); }
+  // Lock-free; the tick gives one release at a time. Pending releases stop at
+  // CountingSemaphore::kMaxCount (`releases` at least 1).
+  void Release(std::int32_t releases = 1) { semaphore_.Release(releases); }
 
   // For a task whose own function is destroying its owner: the thread cannot be joined, so it
   // is detached, told to stop after the current call, and keeps the task alive until it ends.

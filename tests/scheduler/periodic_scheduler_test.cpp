@@ -3,8 +3,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -162,6 +168,45 @@ TEST(PeriodicSchedulerTest, DestructionEndsWaitingTasksAndWaitsForARunningOne) {
   }
   EXPECT_TRUE(finished);
   EXPECT_FALSE(idle_called);
+}
+
+// A function that stays in its call for 2^31 ticks (25 days at 1 ms): the pending releases stop
+// at their maximum instead of wrapping negative, the task runs on through them once it returns,
+// and destruction still ends. One bulk release stands for the first 2^31 - 4 ticks.
+TEST(PeriodicSchedulerTest, PendingReleasesStopAtTheirMaximumAndDestructionStillEnds) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  Counters calls(1);
+  std::atomic<bool> gate{false};
+  auto scheduler = std::make_unique<PeriodicScheduler>(1, kPlain);
+  auto stuck = Add(
+      *scheduler,
+      [&] {
+        calls.Bump(0);
+        while (!gate.load()) usleep(100);
+      },
+      "stuck", 1);
+  scheduler->Tick();
+  EXPECT_TRUE(calls.WaitFor({1}));
+  stuck->Release(kMax - 4);
+  for (int tick = 0; tick < 8; ++tick) scheduler->Tick();
+  EXPECT_EQ(stuck->pending_releases(), kMax);
+  gate = true;
+  EXPECT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[0] >= 100; }));
+  EXPECT_GT(stuck->pending_releases(), 0);
+
+  stuck.reset();  // the table's reference is the last: destruction stops and joins the task
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    scheduler.reset();
+    destroyed = true;
+  });
+  if (!Eventually([&] { return destroyed.load(); })) {
+    // The task thread still uses this test's locals: nothing can safely go on.
+    ADD_FAILURE() << "destruction still blocked after 10 s";
+    std::fflush(stdout);
+    std::_Exit(1);
+  }
+  destroyer.join();
 }
 
 // Real timer: counters keep their values across Stop and Start, and a task added after a Stop

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -115,7 +116,8 @@ std::int64_t NowNs() {
   return now.tv_sec * 1'000'000'000LL + now.tv_nsec;
 }
 
-// The one real-clock run: loose bounds on counts and the median period only.
+// The one real-clock run: both tasks count the same ticks, so once the releases pending at Stop
+// have run their counts stand exactly 5 to 1; the median period gets loose bounds only.
 TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
   Counters calls(2);  // declared first: task threads use it until the scheduler is gone
   std::mutex mutex;
@@ -135,10 +137,11 @@ TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
   scheduler.Start();
   ASSERT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[1] >= 60; }));
   scheduler.Stop();
+  ASSERT_TRUE(calls.WaitUntilSettled(std::chrono::milliseconds(200)));
 
   const std::vector<int> counts = calls.Get();
-  EXPECT_GE(counts[0], 4 * 60);  // five times as many releases, minus a generous margin
-  EXPECT_LE(counts[0], 7 * 61);
+  EXPECT_GE(counts[1], 60);
+  EXPECT_EQ(counts[1], counts[0] / 5) << counts[0] << " ticks";
 
   std::vector<std::int64_t> periods;
   {

@@ -128,6 +128,18 @@ class Counters {
   bool WaitFor(const std::vector<int>& expected) {
     return WaitUntil([&](const std::vector<int>& counts) { return counts == expected; });
   }
+  // Waits until no counter has changed for `quiet`, for counts that stop at a value the test
+  // cannot name beforehand (releases still pending when ticking stopped).
+  bool WaitUntilSettled(std::chrono::milliseconds quiet) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    for (;;) {
+      const std::vector<int> before = counts_;
+      changed_.wait_for(lock, quiet, [&] { return counts_ != before; });
+      if (counts_ == before) return true;
+      if (std::chrono::steady_clock::now() > deadline) return false;
+    }
+  }
 
  private:
   mutable std::mutex mutex_;

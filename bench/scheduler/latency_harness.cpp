@@ -2,7 +2,9 @@
 // by a timer thread configured like the public Scheduler's (1 ms, highest SCHED_FIFO priority,
 // CPU 1), driving the periodic core's own Tick. Prints timer lateness, release-to-run latency,
 // deadline-to-run latency and period error, and, given a cyclictest histogram recorded with the
-// same priority and period, the overhead over cyclictest. Run it through latency.sh.
+// same priority and period, how far its quantiles lie above cyclictest's. cyclictest runs before
+// the harness, not beside it (they would compete for CPU 1), so that difference compares two
+// runs, not the same wake-ups. Run it through latency.sh.
 //
 // usage: scheduler_latency_harness [--seconds N] [--task-cpu N] [--cyclictest-hist FILE]
 #include <fcntl.h>
@@ -229,10 +231,25 @@ int main(int argc, char** argv) {
           "lower bound\n",
           cyclic.quantiles_beyond_range, cyclic.range_us);
     }
+    // Two runs one after the other, never the same wake-ups: their quantiles differ by the
+    // scheduler's work and by whatever else the machine did in each run.
+    const double p50 = e2e.p50 - cyclic.figures.p50;
+    const double p99 = e2e.p99 - cyclic.figures.p99;
     std::printf(
-        "scheduler overhead over cyclictest (deadline to run minus cyclictest): "
-        "p50 %.1f us, p99 %.1f us\n",
-        e2e.p50 - cyclic.figures.p50, e2e.p99 - cyclic.figures.p99);
+        "deadline-to-run quantile minus cyclictest quantile, two separate runs: p50 %.1f us, "
+        "p99 %.1f us\n",
+        p50, p99);
+    if (p50 < 0 || p99 < 0 || cyclic.quantiles_beyond_range > 0) {
+      std::printf(
+          "  not meaningful as the scheduler's overhead: %s\n",
+          cyclic.quantiles_beyond_range > 0
+              ? "a cyclictest quantile is only a lower bound"
+              : "a negative difference shows the two runs met different machine conditions");
+    } else {
+      std::printf(
+          "  an estimate of the scheduler's overhead only while both runs met the same machine "
+          "conditions (compare the load lines)\n");
+    }
   }
   return 0;
 }

@@ -7,7 +7,9 @@
 //   tasks cannot preempt it; only the tick is timed, not the wait for the tasks.
 // - release_back_to_back: every task is due on every tick and ticks follow each other at once,
 //   so releases pile up unconsumed whenever a task falls behind; such a release is a bare atomic
-//   add without a wake. How many releases wake depends on how fast the tasks keep up.
+//   update without a wake. How many releases wake depends on how fast the tasks keep up. With
+//   more tasks than CPUs, the ticking thread shares the CPUs with the busy task threads, and the
+//   figure mostly measures that competition, not the tick.
 #include <benchmark/benchmark.h>
 
 #include <sched.h>
@@ -19,6 +21,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "scheduler/periodic_scheduler.hpp"
@@ -127,8 +130,11 @@ void BM_TickReleaseBackToBack(benchmark::State& state) {
   if (!fixture.ok()) return;
   for (auto _ : state) fixture.scheduler().Tick();
   state.SetItemsProcessed(state.iterations() * tasks);
-  state.SetLabel(
-      "every task released, ticks back to back; a wake only for a task with none pending");
+  const bool crowded = static_cast<unsigned>(tasks) >= std::thread::hardware_concurrency();
+  state.SetLabel(crowded ? "more task threads than CPUs: mostly measures the threads competing "
+                           "for the CPUs, not the tick"
+                         : "every task released, ticks back to back; a wake only for a task "
+                           "with none pending");
 }
 
 BENCHMARK(BM_TickCountdownOnly)->Arg(1)->Arg(8)->Arg(64)->ArgName("tasks")->UseRealTime();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "casters.hpp"
+#include "constructed.hpp"
 #include "library.hpp"
 
 namespace ostrel {

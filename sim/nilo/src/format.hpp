@@ -3,8 +3,8 @@
 // Text forms of the arguments the stand-in records, e.g. "(1, [0.5, 2], true)".
 
 #include <array>
+#include <charconv>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -20,10 +20,12 @@ class TransparentCartesianTeleopWAN;
 namespace standin {
 
 inline std::string Fmt(bool v) { return v ? "true" : "false"; }
+// The shortest text that reads back as the same double: as precise as max_digits10 digits, so a
+// conversion that loses any bit shows, and 0.1 still reads "0.1".
 inline std::string Fmt(double v) {
-  std::ostringstream os;
-  os << v;
-  return os.str();
+  char text[32];
+  const std::to_chars_result end = std::to_chars(text, text + sizeof(text), v);
+  return std::string(text, end.ptr);
 }
 template <typename T,
           std::enable_if_t<std::is_integral<T>::value && !std::is_same<T, bool>::value, int> = 0>

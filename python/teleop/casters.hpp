@@ -4,16 +4,24 @@
 // of the module includes this header instead of <pybind11/stl.h>, so one set of casters is used.
 //
 // Accepted as a sequence: any object of the sequence protocol (a list, a tuple, a range...)
-// except str, bytes and bytearray, whose items would otherwise be taken as characters or
-// numbers. In the converting pass a generator, set, frozenset, dictionary view, map or zip
-// object is also taken: it is read once, into a tuple. A std::array takes exactly its length,
-// a std::pair a two-item sequence. Results become new lists (tuples for pairs).
+// except str, bytes, bytearray and memoryview, whose items would otherwise be taken as
+// characters or numbers. In the converting pass a generator, set, frozenset, dictionary view,
+// map or zip object is also taken: it is read once, into a tuple. A std::array takes exactly its
+// length, a std::pair a two-item sequence. Results become new lists (tuples for pairs).
+//
+// A Python error met on the way fails the conversion only when it says that the object does not
+// convert (a TypeError, ValueError or OverflowError of a length or a number, a LookupError of an
+// item past the real end); any other (KeyboardInterrupt, MemoryError, whatever an iterable's own
+// code raises) reaches the caller unchanged. The container grows as items are read, so a length
+// that lies costs no memory.
 
 #include <pybind11/pybind11.h>
 
 #include <array>
 #include <cstddef>
+#include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -60,10 +68,90 @@ inline bool is_consumable_iterable(PyObject* src) {
          PyObject_TypeCheck(src, &PyMap_Type) || PyObject_TypeCheck(src, &PyZip_Type);
 }
 
-// Texts are sequences to Python, but never sequences of items here.
-inline bool is_text(PyObject* src) {
-  return PyUnicode_Check(src) || PyBytes_Check(src) || PyByteArray_Check(src);
+// Texts and byte buffers are sequences to Python, but never sequences of items here.
+inline bool is_text_or_bytes(PyObject* src) {
+  return PyUnicode_Check(src) || PyBytes_Check(src) || PyByteArray_Check(src) ||
+         PyMemoryView_Check(src);
 }
+
+// After a failed Python call: an error of one of `kinds` says the object does not convert; it is
+// cleared and the conversion fails (false). Any other error is thrown on to the caller.
+inline bool ostrel_fail_or_throw(std::initializer_list<PyObject*> kinds) {
+  for (PyObject* kind : kinds) {
+    if (PyErr_ExceptionMatches(kind) != 0) {
+      PyErr_Clear();
+      return false;
+    }
+  }
+  throw error_already_set();
+}
+
+inline bool ostrel_number_failed() {
+  return ostrel_fail_or_throw({PyExc_TypeError, PyExc_ValueError, PyExc_OverflowError});
+}
+
+inline bool ostrel_sequence_size(handle src, Py_ssize_t& size) {
+  size = PySequence_Size(src.ptr());
+  return size >= 0 || ostrel_number_failed();
+}
+
+// An empty object when the sequence is shorter than its length said.
+inline object ostrel_sequence_item(handle src, Py_ssize_t index) {
+  object item = reinterpret_steal<object>(PySequence_GetItem(src.ptr(), index));
+  if (!item) {
+    ostrel_fail_or_throw({PyExc_LookupError});
+  }
+  return item;
+}
+
+// Converts one item of a sequence: pybind11's caster, except for the numbers and flags, whose
+// own conversions would clear any error raised by an item's __float__, __index__ or __bool__.
+// These accept what pybind11's do.
+template <typename T>
+struct ostrel_item_caster : make_caster<T> {};
+
+template <>
+struct ostrel_item_caster<double> : make_caster<double> {
+  bool load(handle src, bool convert) {
+    if (!convert && !PyFloat_Check(src.ptr())) {
+      return false;
+    }
+    const double number = PyFloat_AsDouble(src.ptr());
+    if (number == -1.0 && PyErr_Occurred() != nullptr) {
+      return ostrel_number_failed();
+    }
+    value = number;
+    return true;
+  }
+};
+
+template <>
+struct ostrel_item_caster<bool> : make_caster<bool> {
+  bool load(handle src, bool convert) {
+    value = false;
+    if (src.ptr() == Py_True || src.ptr() == Py_False) {
+      value = src.ptr() == Py_True;
+      return true;
+    }
+    if (!convert) {
+      return false;
+    }
+    if (src.is_none()) {
+      value = false;
+      return true;
+    }
+    PyNumberMethods* const number = Py_TYPE(src.ptr())->tp_as_number;
+    if (number == nullptr || number->nb_bool == nullptr) {
+      return false;
+    }
+    const int truth = number->nb_bool(src.ptr());
+    if (truth < 0) {
+      return ostrel_number_failed();
+    }
+    value = truth != 0;
+    return true;
+  }
+};
 
 template <typename T>
 struct ostrel_is_shared_ptr : std::false_type {};
@@ -91,7 +179,7 @@ struct ostrel_sequence_caster {
 
   bool load(handle src, bool convert) {
     PyObject* const p = src.ptr();
-    if (is_text(p)) {
+    if (is_text_or_bytes(p)) {
       return false;
     }
     if (PySequence_Check(p)) {
@@ -144,31 +232,28 @@ struct ostrel_sequence_caster {
 
  private:
   bool load_items(handle src, bool convert) {
-    const Py_ssize_t size = PySequence_Size(src.ptr());
-    if (size < 0) {
-      PyErr_Clear();
+    Py_ssize_t size = 0;
+    if (!ostrel_sequence_size(src, size)) {
       return false;
     }
     if (FixedSize != 0 && static_cast<std::size_t>(size) != FixedSize) {
       return false;
     }
     Container items{};
-    resize(items, static_cast<std::size_t>(size));
     for (Py_ssize_t i = 0; i < size; ++i) {
-      const object item = reinterpret_steal<object>(PySequence_GetItem(src.ptr(), i));
+      const object item = ostrel_sequence_item(src, i);
       if (!item) {
-        PyErr_Clear();
         return false;
       }
       // None would pass as an empty holder and reach the library as a null object.
       if (ostrel_is_shared_ptr<Value>::value && item.is_none()) {
         return false;
       }
-      value_conv conv;
+      ostrel_item_caster<Value> conv;
       if (!conv.load(item, convert)) {
         return false;
       }
-      items[static_cast<std::size_t>(i)] = cast_op<Value&&>(std::move(conv));
+      store(items, static_cast<std::size_t>(i), cast_op<Value&&>(std::move(conv)));
     }
     value_ = std::move(items);
     return true;
@@ -179,10 +264,10 @@ struct ostrel_sequence_caster {
       // Bound methods may run this with the interpreter lock released.
       gil_scoped_acquire locked;
       const object iterable = std::move(pending_);
+      // Whatever reading raises comes from the iterable's own code.
       const object items = reinterpret_steal<object>(PySequence_Tuple(iterable.ptr()));
       if (!items) {
-        PyErr_Clear();
-        throw reference_cast_error();
+        throw error_already_set();
       }
       if (!load_items(items, true)) {
         throw reference_cast_error();
@@ -191,12 +276,14 @@ struct ostrel_sequence_caster {
     return value_;
   }
 
-  template <typename V, typename A>
-  static void resize(std::vector<V, A>& c, std::size_t n) {
-    c.resize(n);
+  template <typename V, typename A, typename Item>
+  static void store(std::vector<V, A>& c, std::size_t, Item&& item) {
+    c.push_back(std::forward<Item>(item));
   }
-  template <typename V, std::size_t N>
-  static void resize(std::array<V, N>&, std::size_t) {}
+  template <typename V, std::size_t N, typename Item>
+  static void store(std::array<V, N>& c, std::size_t index, Item&& item) {
+    c[index] = std::forward<Item>(item);
+  }
 
   Container value_{};
   object pending_;
@@ -212,13 +299,38 @@ struct type_caster<std::array<Value, Size>>
   static_assert(Size != 0, "empty arrays are not bound");
 };
 
-// A pair takes a two-item sequence that is not a text: "ab" is no pair of "a" and "b".
+// A pair takes a two-item sequence that is not a text: "ab" is no pair of "a" and "b". Its
+// items convert as a sequence's do.
 template <typename First, typename Second>
 class ostrel_pair_caster : public tuple_caster<std::pair, First, Second> {
  public:
   bool load(handle src, bool convert) {
-    return !is_text(src.ptr()) && tuple_caster<std::pair, First, Second>::load(src, convert);
+    Py_ssize_t size = 0;
+    if (is_text_or_bytes(src.ptr()) || PySequence_Check(src.ptr()) == 0 ||
+        !ostrel_sequence_size(src, size) || size != 2) {
+      return false;
+    }
+    ostrel_item_caster<First> first;
+    ostrel_item_caster<Second> second;
+    const object first_item = ostrel_sequence_item(src, 0);
+    if (!first_item || !first.load(first_item, convert)) {
+      return false;
+    }
+    const object second_item = ostrel_sequence_item(src, 1);
+    if (!second_item || !second.load(second_item, convert)) {
+      return false;
+    }
+    value_.emplace(cast_op<First&&>(std::move(first)), cast_op<Second&&>(std::move(second)));
+    return true;
   }
+
+  template <typename T>
+  using cast_op_type = std::pair<First, Second>;
+  explicit operator std::pair<First, Second>() & { return *value_; }
+  explicit operator std::pair<First, Second>() && { return std::move(*value_); }
+
+ private:
+  std::optional<std::pair<First, Second>> value_;
 };
 
 template <>

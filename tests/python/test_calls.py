@@ -64,6 +64,8 @@ CALLS = [
      LAN + "SetFollowerCartStiff(0, 0.5)", False, None),
     ("lan", lambda t, m: t.SetFollowerCartStiff(0, 1),
      LAN + "SetFollowerCartStiff(0, 1)", False, None),
+    ("lan", lambda t, m: t.SetFollowerCartStiff(0, 1 / 3),
+     LAN + "SetFollowerCartStiff(0, 0.3333333333333333)", False, None),
     ("lan", lambda t, m: t.SetFollowerCartStiff(0, [100, 100, 100, 10, 10, 10]),
      LAN + "SetFollowerCartStiff(0, [100, 100, 100, 10, 10, 10])", False, None),
     ("lan", lambda t, m: t.SetFollowerCartStiff(idx=0, K_x=(x for x in [1.0] * 6)),
@@ -101,6 +103,8 @@ CALLS = [
     ("joint", lambda t, m: t.SyncPose(0), JOINT + "SyncPose(0, [])", False, None),
     ("joint", lambda t, m: t.SyncPose(0, [0.1, 0.2]), JOINT + "SyncPose(0, [0.1, 0.2])",
      False, None),
+    ("joint", lambda t, m: t.SyncPose(0, [0.1 + 0.2, 1 + 2**-52]),
+     JOINT + "SyncPose(0, [0.30000000000000004, 1.0000000000000002])", False, None),
     ("joint", lambda t, m: t.Start(), JOINT + "Start()", False, None),
     ("joint", lambda t, m: t.Stop(), JOINT + "Stop()", False, None),
     ("joint", lambda t, m: t.HomeAll(), JOINT + "HomeAll()", False, None),
@@ -207,6 +211,8 @@ def test_constructors_release_the_lock(m, lib, relay_cfg, build, text):
     lambda m, cfg: m.TransparentCartesianTeleopLAN(iter(PAIRS)),
     lambda m, cfg: m.TransparentCartesianTeleopLAN(PAIRS, "127.0.0.1"),
     lambda m, cfg: m.TransparentCartesianTeleopWAN(PAIRS, m.Role.WAN_TELEOP_LEADER, None),
+    lambda m, cfg: m.TransparentCartesianTeleopWAN(
+        (p for p in [("A-1", 2)]), m.Role.WAN_TELEOP_LEADER, cfg),
     lambda m, cfg: m.TransparentCartesianTeleopWAN(PAIRS, 2, cfg),
     lambda m, cfg: m.TransparentCartesianTeleopWAN(
         PAIRS, m.Role.WAN_TELEOP_LEADER, network_cfg_pro=m.NetworkCfgStd()),
@@ -254,15 +260,11 @@ def test_one_shot_pairs_reach_the_chosen_overload_whole(m, lib, relay_cfg, build
 @pytest.mark.parametrize("build", [
     lambda m, cfg: m.TransparentCartesianTeleopLAN(["ab"]),
     lambda m, cfg: m.TransparentCartesianTeleopLAN([("A-1", "B-2"), "ab"]),
-    lambda m, cfg: m.TransparentCartesianTeleopLAN([b"ab"]),
     lambda m, cfg: m.TransparentCartesianTeleopLAN((p for p in ["ab"])),
     lambda m, cfg: m.TransparentCartesianTeleopWAN(["ab"], m.Role.WAN_TELEOP_LEADER, cfg),
     lambda m, cfg: m.TransparentCartesianTeleopWAN(
         ["ab"], m.Role.WAN_TELEOP_LEADER, m.NetworkCfgStd()),
-    lambda m, cfg: m.TransparentCartesianTeleopWAN(
-        (p for p in [("A-1", 2)]), m.Role.WAN_TELEOP_LEADER, cfg),
     lambda m, cfg: m.JointTeleopLAN(["ab"]),
-    lambda m, cfg: m.JointTeleopLAN([bytearray(b"ab")]),
 ])
 def test_text_is_no_serial_pair(m, lib, relay_cfg, build):
     with pytest.raises(TypeError):
@@ -286,6 +288,10 @@ def test_text_is_no_serial_pair(m, lib, relay_cfg, build):
     ("lan", lambda t, m: t.Init(zero_ft_sensor=0)),
     ("lan", lambda t, m: t.ClearFault(1.5)),
     ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, bytearray(b"\x01\x02"))),
+    ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, memoryview(b"ab"))),
+    ("joint", lambda t, m: t.SetInertiaShaping(0, [b"\x01\x02"])),
+    ("joint", lambda t, m: t.SetInertiaShaping(0, [bytearray(b"\x01\x02")])),
+    ("joint", lambda t, m: t.SetInertiaShaping(0, [memoryview(b"\x01\x02")])),
     ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, iter([1.0]))),
     ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, 1.0)),
     ("wan", lambda t, m: t.SetMaxContactWrench(0, [1, 2, 3, 4, 5, 6, 7])),
@@ -307,6 +313,81 @@ def test_mismatched_arguments_do_not_reach_the_library(m, lib, make, kind, call)
     lib.clear_calls()
     with pytest.raises(TypeError):
         call(obj, m)
+    assert lib.calls() == []
+
+
+class Boom(Exception):
+    pass
+
+
+class Claims:
+    """A sequence of `items` whose length says `length`."""
+
+    def __init__(self, items, length):
+        self.items, self.length = items, length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+class Raises:
+    """Raises `error` from every protocol a conversion may use."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def fail(self, *args):
+        raise self.error
+
+    __len__ = __getitem__ = __iter__ = __float__ = __index__ = __bool__ = fail
+
+
+def raising_generator(error):
+    yield 1.0
+    raise error
+
+
+# A length claimed far beyond memory: the items are read before anything is allocated for
+# them, so the conversion fails on the missing item, not on the claim.
+@pytest.mark.parametrize("kind, call", [
+    ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, Claims([1.0], 2**62))),
+    ("joint", lambda t, m: t.SetInertiaShaping(0, Claims([(True, 1.0)], 2**62))),
+    ("lan", lambda t, m: t.SetFollowerMaxContactWrench(0, Claims([1.0] * 5, 6))),
+    ("device", lambda t, m: t.Start(Claims([], 2**40))),
+])
+def test_sequence_with_a_lying_length_is_a_mismatch(m, lib, make, kind, call):
+    obj = make(kind)
+    lib.clear_calls()
+    with pytest.raises(TypeError):
+        call(obj, m)
+    assert lib.calls() == []
+
+
+# Errors other than a failed conversion, raised while reading a sequence or converting its
+# items, reach the caller unchanged.
+@pytest.mark.parametrize("error", [KeyboardInterrupt, Boom], ids=["interrupt", "own-error"])
+@pytest.mark.parametrize("kind, call", [
+    ("lan", lambda t, m, e: t.SetLeaderNullSpacePosture(0, raising_generator(e))),
+    ("lan", lambda t, m, e: t.SetLeaderNullSpacePosture(0, map(Raises(e).fail, [1]))),
+    ("lan", lambda t, m, e: t.SetLeaderNullSpacePosture(0, [1.0, Raises(e)])),
+    ("lan", lambda t, m, e: t.SetFollowerCartStiff(0, [1.0] * 5 + [Raises(e)])),
+    ("lan", lambda t, m, e: t.SetFollowerMaxContactWrench(0, Raises(e))),
+    ("lan", lambda t, m, e: t.SetRepulsiveForce(0, Claims([1.0, Raises(e), 1.0], 3))),
+    ("joint", lambda t, m, e: t.SetInertiaShaping(0, [(Raises(e), 0.5)])),
+    ("joint", lambda t, m, e: t.SetInertiaShaping(0, [(True, Raises(e))])),
+    ("joint", lambda t, m, e: t.SetInertiaShaping(0, [Raises(e)])),
+    ("device", lambda t, m, e: t.Start(Raises(e))),
+    ("lan", lambda t, m, e: setattr(m.AxisLock(), "lock_ori_axis", [True, Raises(e), False])),
+], ids=["generator", "map", "float", "array-float", "len", "getitem", "pair-bool",
+        "pair-float", "pair-len", "holder-len", "record-bool"])
+def test_errors_other_than_a_mismatch_propagate(m, lib, make, kind, call, error):
+    obj = make(kind)
+    lib.clear_calls()
+    with pytest.raises(error):
+        call(obj, m, error)
     assert lib.calls() == []
 
 

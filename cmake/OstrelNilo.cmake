@@ -5,7 +5,8 @@
 #   -DOSTREL_NILO_ROOT=<prefix>            (headers under include/, library under lib/ or lib64/)
 # or its header folder and library file
 #   -DOSTREL_NILO_INCLUDE_DIR=<dir> -DOSTREL_NILO_LIBRARY=<file>
-# With either, the stand-in and the module's tests are left out of the build.
+# With either, the stand-in and the module's tests are left out of the build, and the module is
+# installed and packed. The library needs a SONAME: the module asks for it by that name.
 include_guard(DIRECTORY)
 
 set(OSTREL_NILO_ROOT "" CACHE PATH "Prefix of an installed libostrel_nilo")
@@ -58,14 +59,21 @@ function(ostrel_nilo_import)
                           "${include_dir}")
     endif()
   endforeach()
-  message(STATUS "Teleoperation module against ${nilo_library}")
+  # The module is linked against this very file and records its SONAME, never its path; the
+  # module's run-time search path finds the library by that name.
+  execute_process(COMMAND ${CMAKE_OBJDUMP} -p ${nilo_library} OUTPUT_VARIABLE headers
+                  RESULT_VARIABLE objdump_rc ERROR_QUIET)
+  if(NOT objdump_rc EQUAL 0 OR NOT headers MATCHES "\n +SONAME +([^\n]+)\n")
+    message(FATAL_ERROR "${where}: ${nilo_library} is no shared library with a SONAME; the "
+                        "module asks for the teleoperation library by its SONAME")
+  endif()
+  set(soname ${CMAKE_MATCH_1})
+  message(STATUS "Teleoperation module against ${nilo_library} (SONAME ${soname})")
 
   add_library(ostrel_nilo SHARED IMPORTED)
-  # Linked by name, so the module records the library's name (or soname), never its path; the
-  # module's run-time search path finds it.
   set_target_properties(ostrel_nilo PROPERTIES
     IMPORTED_LOCATION ${nilo_library}
-    IMPORTED_NO_SONAME ON
+    IMPORTED_SONAME ${soname}
     INTERFACE_INCLUDE_DIRECTORIES ${include_dir}
     INTERFACE_LINK_LIBRARIES ostrel_orva)
 endfunction()

@@ -14,6 +14,9 @@ file(COPY ${module} DESTINATION ${root}/ostrelnilo)
 # The module asks for libostrel_orva by its soname; the copy is a plain file of that name.
 configure_file(${prefix}/${LIB_DIR}/libostrel_orva.so.1 ${root}/ostrelnilo.libs/libostrel_orva.so.1
                COPYONLY)
+# A wheel carries no debug information: it would make up most of its size.
+file(GLOB packed ${root}/ostrelnilo/*.so ${root}/ostrelnilo.libs/*.so.*)
+execute_process(COMMAND ${STRIP} --strip-debug ${packed} COMMAND_ERROR_IS_FATAL ANY)
 
 set(info ${root}/ostrelnilo-${VERSION}.dist-info)
 file(WRITE ${info}/METADATA

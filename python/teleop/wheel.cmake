@@ -1,7 +1,8 @@
 # Target ostrelnilo_wheel (not built by default): a wheel of the package ostrelnilo in
 # <build>/python/teleop/dist/, made from the installed files with python3-wheel's `wheel pack`.
-# It holds ostrelnilo/_ostrelnilo and, in ostrelnilo.libs/, libostrel_orva; the teleoperation
-# library is not bundled (it is found in ostrelnilo.libs/ or the system's library folders).
+# It holds ostrelnilo/_ostrelnilo and, in ostrelnilo.libs/, libostrel_orva, both without debug
+# information; the teleoperation library is not bundled (it is found in ostrelnilo.libs/ or the
+# system's library folders).
 execute_process(
   COMMAND ${PYTHON_EXECUTABLE} -c
           "import sys, sysconfig, wheel; print('cp%d%d' % sys.version_info[:2], sysconfig.get_platform().replace('-', '_').replace('.', '_'))"
@@ -21,6 +22,7 @@ add_custom_target(ostrelnilo_wheel
           -DBUILD_DIR=${PROJECT_BINARY_DIR} -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/wheel
           -DDIST_DIR=${CMAKE_CURRENT_BINARY_DIR}/dist -DPYTHON=${PYTHON_EXECUTABLE}
           -DVERSION=${PROJECT_VERSION} -DTAG=${python_tag}-${python_tag}-${platform_tag}
+          -DSTRIP=${CMAKE_STRIP}
           -DPACKAGE_DIR=${OSTREL_PYTHON_INSTALL_DIR}/ostrelnilo -DLIB_DIR=${CMAKE_INSTALL_LIBDIR}
           -P ${CMAKE_CURRENT_SOURCE_DIR}/make_wheel.cmake
   DEPENDS _ostrelnilo ostrel_orva

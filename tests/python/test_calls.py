@@ -272,6 +272,40 @@ def test_text_is_no_serial_pair(m, lib, relay_cfg, build):
     assert lib.calls() == []
 
 
+class Boom(Exception):
+    pass
+
+
+class Claims:
+    """A sequence of `items` whose length says `length`."""
+
+    def __init__(self, items, length):
+        self.items, self.length = items, length
+
+    def __len__(self):
+        return self.length
+
+    def __getitem__(self, index):
+        return self.items[index]
+
+
+class Raises:
+    """Raises `error` from every protocol a conversion may use."""
+
+    def __init__(self, error):
+        self.error = error
+
+    def fail(self, *args):
+        raise self.error
+
+    __len__ = __getitem__ = __iter__ = __float__ = __index__ = __bool__ = fail
+
+
+def raising_generator(error):
+    yield 1.0
+    raise error
+
+
 @pytest.mark.parametrize("kind, call", [
     ("lan", lambda t, m: t.fault(-1)),
     ("lan", lambda t, m: t.fault(0.0)),
@@ -307,58 +341,14 @@ def test_text_is_no_serial_pair(m, lib, relay_cfg, build):
     ("lan", lambda t, m: t.SetFollowerCartStiff(0, (x for x in [1.0] * 5))),
     ("gripper", lambda t, m: t.Enable(0, 5)),
     ("gripper", lambda t, m: t.Move(0, "1", 0.1, 1)),
-])
-def test_mismatched_arguments_do_not_reach_the_library(m, lib, make, kind, call):
-    obj = make(kind)
-    lib.clear_calls()
-    with pytest.raises(TypeError):
-        call(obj, m)
-    assert lib.calls() == []
-
-
-class Boom(Exception):
-    pass
-
-
-class Claims:
-    """A sequence of `items` whose length says `length`."""
-
-    def __init__(self, items, length):
-        self.items, self.length = items, length
-
-    def __len__(self):
-        return self.length
-
-    def __getitem__(self, index):
-        return self.items[index]
-
-
-class Raises:
-    """Raises `error` from every protocol a conversion may use."""
-
-    def __init__(self, error):
-        self.error = error
-
-    def fail(self, *args):
-        raise self.error
-
-    __len__ = __getitem__ = __iter__ = __float__ = __index__ = __bool__ = fail
-
-
-def raising_generator(error):
-    yield 1.0
-    raise error
-
-
-# A length claimed far beyond memory: the items are read before anything is allocated for
-# them, so the conversion fails on the missing item, not on the claim.
-@pytest.mark.parametrize("kind, call", [
+    # A length claimed far beyond memory: the items are read before anything is allocated for
+    # them, so the conversion fails on the missing item, not on the claim.
     ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, Claims([1.0], 2**62))),
     ("joint", lambda t, m: t.SetInertiaShaping(0, Claims([(True, 1.0)], 2**62))),
     ("lan", lambda t, m: t.SetFollowerMaxContactWrench(0, Claims([1.0] * 5, 6))),
     ("device", lambda t, m: t.Start(Claims([], 2**40))),
 ])
-def test_sequence_with_a_lying_length_is_a_mismatch(m, lib, make, kind, call):
+def test_mismatched_arguments_do_not_reach_the_library(m, lib, make, kind, call):
     obj = make(kind)
     lib.clear_calls()
     with pytest.raises(TypeError):

@@ -1,8 +1,15 @@
-// Connects to a robot by its serial number, reads its states, switches to real-time joint
-// position control and, from a 1 ms Scheduler task, streams the posture it started in for one
-// second, then stops. Exits with 0 when every streamed command was accepted.
-//   scripts/netns-run build/examples/ostrel-using-the-library SERIAL
-// (against the simulated controller, started in the same network namespace).
+// A complete program: connects to a robot by its serial number, reads its states, switches to
+// real-time joint position control and, from a 1 ms Scheduler task, streams the posture it
+// started in for one second, then stops. Exits with 0 when every streamed command was accepted.
+//
+// Against the simulated controller, both in a private network namespace (needs root):
+//   bash scripts/example [SERIAL]
+// Against a robot, put the address of the interface that reaches it in place of 127.0.0.1 below
+// (an empty list allows every interface) and run build/examples/ostrel-using-the-library SERIAL.
+// The Scheduler needs the right to use SCHED_FIFO, as root has.
+//
+// README.md shows the lines between the two [program] markers; a test checks that it does.
+//! [program]
 #include <atomic>
 #include <chrono>
 #include <exception>
@@ -49,7 +56,7 @@ int main(int argc, char** argv) {
     for (const double q : start.q) std::cout << ' ' << q;
     std::cout << '\n';
 
-    // SwitchMode returns before the robot reports the new mode.
+    // SwitchMode returns without waiting for mode() to show the new mode.
     robot.SwitchMode(Mode::RT_JOINT_POSITION);
     if (!WaitFor([&] { return robot.mode() == Mode::RT_JOINT_POSITION; }, milliseconds(2000))) {
       std::cerr << "the robot did not enter RT_JOINT_POSITION\n";
@@ -91,3 +98,4 @@ int main(int argc, char** argv) {
     return 1;
   }
 }
+//! [program]

@@ -8,7 +8,8 @@
 // (an empty list allows every interface) and run build/examples/ostrel-using-the-library SERIAL.
 // The Scheduler needs the right to use SCHED_FIFO, as root has.
 //
-// README.md shows the lines between the two [program] markers; a test checks that it does.
+// README.md and the reference's main page show the lines between the two marker lines below
+// (a test checks that README.md does).
 //! [program]
 #include <atomic>
 #include <chrono>

@@ -100,7 +100,7 @@ struct Failure {
   std::optional<std::string> template_text;
   UrdfSource robot;
   // The exception's type, and its text after the operation's tag with "{path}" standing for the
-  // template's path; both empty: any yaml-cpp exception.
+  // template's path; a yaml-cpp type alone (its texts are yaml-cpp's).
   std::string type;
   std::string text;
   bool asks_robot;
@@ -119,9 +119,8 @@ void ExpectFailuresLeaveTheTemplate(const std::vector<Failure>& cases, Sync sync
       return c.robot(out);
     };
     std::string what = test::Outcome([&] { sync(path.string(), counted); });
-    // Which of its exceptions yaml-cpp raises for a bad template is its own affair.
-    if (what.rfind("YAML::", 0) == 0) what = "yaml-cpp";
-    std::string expected = c.text.empty() ? "yaml-cpp" : c.type + ": " + tag + c.text;
+    if (what.rfind("YAML::", 0) == 0) what = what.substr(0, what.find(':', 6));
+    std::string expected = c.text.empty() ? c.type : c.type + ": " + tag + c.text;
     const auto at = expected.find("{path}");
     if (at != std::string::npos) expected.replace(at, 6, path.string());
     EXPECT_EQ(what, expected);
@@ -270,13 +269,15 @@ TEST(SyncKinematicsYaml, FailuresLeaveTheTemplateByteIdentical) {
            "Missing <kinematics> root node in the template YAML", false},
           {"- kinematics\n", Serving(kRobotUrdf), "invalid_argument",
            "Missing <kinematics> root node in the template YAML", false},
-          {"just a scalar\n", Serving(kRobotUrdf), "", "", false},
+          // A template of the wrong shape: yaml-cpp's exception, as Model's header says.
+          {"just a scalar\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", false},
           {good, kUnreachable, "runtime_error", "Failed to obtain URDF from server", true},
           {good, Serving("<robot"), "runtime_error",
            "Failed to parse the URDF obtained from server", true},
           {good, Serving("<model/>"), "runtime_error", "Failed to find <robot> element in URDF",
            true},
-          {"kinematics:\n  j1: 3\n", Serving(kRobotUrdf), "", "", true},
+          {"kinematics: 3\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
+          {"kinematics:\n  j1: 3\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
       },
       SyncKinematicsYaml, "[ostrel::orva::Model::SyncKinematicsYAML] ");
 }

@@ -199,7 +199,10 @@ struct RobotInfo {
   std::size_t DoF_e = 0;
   /** Number of manipulator joints. */
   std::size_t DoF_m = 0;
-  /** Total number of joints, DoF_e + DoF_m; the length of every per-joint vector. */
+  /**
+   * Total number of joints, DoF_e + DoF_m: the length the commands require of a per-joint
+   * vector. K_q_nom of a CorvaneL robot with external axes holds 7 values only.
+   */
   std::size_t DoF = 0;
   /** Nominal Cartesian stiffness: three translational [N/m], then three rotational [N·m/rad]. */
   std::array<double, 6> K_x_nom = {};
@@ -247,11 +250,17 @@ struct RobotStates {
    * orientation turns the TCP-frame wrenches into the world-frame ones.
    */
   std::array<double, 7> tcp_pose = {};
-  /** TCP twist: linear [m/s], then angular [rad/s]. */
+  /** TCP twist: linear [m/s], then angular [rad/s], in the frame the robot sends it in. */
   std::array<double, 6> tcp_velocity = {};
-  /** Flange pose: position [m], then unit quaternion (qw, qx, qy, qz). */
+  /**
+   * Flange pose: position [m], then unit quaternion (qw, qx, qy, qz), in the frame the robot
+   * sends it in.
+   */
   std::array<double, 7> flange_pose = {};
-  /** Raw reading of the force-torque sensor: force [N], then moment [N·m]. */
+  /**
+   * Raw reading of the force-torque sensor: force [N], then moment [N·m], in the frame the robot
+   * sends it in.
+   */
   std::array<double, 6> ft_sensor_raw = {};
   /** External wrench in the TCP frame: force [N], then moment [N·m]. */
   std::array<double, 6> ext_wrench_in_tcp = {};
@@ -266,7 +275,10 @@ struct RobotStates {
   std::array<double, 6> ext_wrench_in_world_raw = {};
 };
 
-/** The values the robot is currently commanded to reach. */
+/**
+ * The values the robot is currently commanded to reach, as the data server sends them; the
+ * Cartesian ones are in the frames the robot sends them in.
+ */
 struct RobotActions {
   /** Desired joint positions [rad], one per joint. */
   std::vector<double> q_d;
@@ -358,12 +370,18 @@ struct OSTREL_ORVA_API Coord {
   /**
    * Display text.
    * @return position, orientation, the two ref_frame texts, ref_q_m and ref_q_e: 21 items (19
-   *   numbers with 3 decimals, 2 texts) separated by single blanks.
+   *   numbers with 3 decimals, 2 texts), each followed by one blank, the last blank removed. The
+   *   texts are written as they are: an empty one leaves two blanks in a row, one with blanks
+   *   adds its own.
    */
   std::string str() const;
 };
 
-/** One waypoint of a multi-waypoint Cartesian motion-force command. */
+/**
+ * One waypoint of a multi-waypoint Cartesian motion-force command
+ * (Robot::SendMultiCartesianMotionForce); its values are sent as given, in the frames the robot
+ * defines for that command.
+ */
 struct NrtCartesianCmd {
   /** Target TCP pose: position [m], then unit quaternion (qw, qx, qy, qz). */
   std::array<double, 7> pose = {};
@@ -416,15 +434,16 @@ extern OSTREL_ORVA_API const std::array<std::vector<double>, 4> kNominalJointSti
 
 /**
  * @name Text forms of the records
- * Each writes "{", one "\"name\": value" line per field and "}", without a final line break.
- * Texts are quoted as they are, unescaped; lists are written "[a, b, c]" in the stream's notation
- * and precision at that point; bools as the stream writes them.
+ * Each writes a line "{", one line per field, `"name": value`, each but the last ending in a
+ * comma and a blank, and "}", without a final line break. Texts are quoted as they are,
+ * unescaped; lists are written `[a, b, c]` in the stream's notation and precision at that point;
+ * bools as the stream writes them.
  * @{
  */
 
 /**
- * Writes the description as text. Sets fixed notation with 1 decimal (3 for the joint limits)
- * and leaves 1 decimal set.
+ * Writes the description as text. Sets fixed notation with 1 decimal (3 for q_min, q_max and
+ * dq_max; tau_max has 1) and leaves 1 decimal set.
  * @param os the stream.
  * @param info the description.
  * @return os.

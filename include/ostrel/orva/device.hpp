@@ -38,8 +38,12 @@ class Robot;
  *
  * The device names are fetched once, at construction: a device attached later is known only to
  * a new Device. Every named operation first checks the name against that list and sends nothing
- * for an unknown one. Each request is an operations request: up to 3 attempts of 2 s, so at most
- * about 6 s. No control-mode check; calls are not serialised by the object.
+ * for an unknown one. Each request is an operations request: up to 3 attempts of 2 s, so alone
+ * at most about 6 s. No control-mode check; calls are not serialised by the object.
+ *
+ * The Robot and every service object built from it share one operations channel: concurrent
+ * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
+ * of a request (see Robot).
  */
 class OSTREL_ORVA_API Device {
  public:
@@ -51,9 +55,9 @@ class OSTREL_ORVA_API Device {
   explicit Device(const Robot& robot);
   /** Releases the shared connection; sends nothing and disables no device. */
   virtual ~Device();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Device(const Device&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Device& operator=(const Device&) = delete;
 
   /**

@@ -25,6 +25,10 @@ class Robot;
  * a call blocks until its requests are answered and its local files written. An operation that
  * fails part way leaves what it already did: directories created, files saved or uploaded.
  * Keeps no state between calls. The Robot must outlive the FileIO.
+ *
+ * The Robot and every service object built from it share one operations channel: concurrent
+ * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
+ * of a request (see Robot).
  */
 class OSTREL_ORVA_API FileIO {
  public:
@@ -36,9 +40,9 @@ class OSTREL_ORVA_API FileIO {
   explicit FileIO(const Robot& robot);
   /** Releases the shared connection; sends nothing. */
   virtual ~FileIO();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   FileIO(const FileIO&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   FileIO& operator=(const FileIO&) = delete;
 
   /**
@@ -64,7 +68,8 @@ class OSTREL_ORVA_API FileIO {
   std::string DownloadTrajFile(const std::string& file_name);
   /**
    * Downloads a trajectory file and saves it as save_dir/file_name, replacing a file of that
-   * name. The directory is created, with its parents, after the download succeeded.
+   * name. The directory is created, with its parents, after the download succeeded; only that
+   * directory: a name with folders ("a/b.traj") can be saved only where save_dir/a exists.
    * @param file_name name of the file on the robot; a relative name without "..".
    * @param save_dir local directory.
    * @throw std::invalid_argument when file_name is absolute or holds "..", or the robot does not
@@ -114,11 +119,13 @@ class OSTREL_ORVA_API FileIO {
   /**
    * Saves the collision mesh of every link of the robot's model description that has one, as
    * save_dir/(link name + the mesh file's extension). One request for the description, then one
-   * per mesh, in link-name order. The directory is created, with its parents, even when no link
-   * has a mesh.
+   * per mesh, in link-name order. The description is checked first; then the directory is
+   * created, with its parents, even when no link has a mesh.
    * @param save_dir local directory.
    * @throw std::runtime_error when a request fails, the description cannot be parsed, has no
-   *   robot element or names a link without a name, or a file cannot be saved.
+   *   robot element, names a link without a name or a link with a mesh whose name cannot be a
+   *   file name (empty, "." or "..", or holding '/', '\' or a null character), or a file cannot
+   *   be saved.
    * @throw std::filesystem::filesystem_error when the directory cannot be created.
    */
   void DownloadCollisionMesh(const std::string& save_dir);

@@ -44,7 +44,7 @@ struct GripperParams {
 };
 
 /**
- * Writes the state as text: "{", the three fields one per line as "\"name\": value", "}".
+ * Writes the state as text: "{", the three fields one per line as `"name": value`, "}".
  * Leaves the stream in fixed notation with 3 decimals.
  * @param os the stream.
  * @param states the state.
@@ -60,7 +60,13 @@ class Robot;
  * Inputs are checked against the enabled gripper's ranges (bounds included) and sent 0.0001
  * inside them. Every operation but states() holds the object's lock for its whole duration,
  * device requests included; each device request is an operations request of up to 3 attempts
- * of 2 s. Destroying a Gripper does not disable the gripper on the robot.
+ * of 2 s. Destroying a Gripper does not disable the gripper on the robot. A device removed from
+ * the robot after the Gripper was built is still known to it; the robot refuses the requests for
+ * it, which fail with std::runtime_error "... Failed to deliver the request".
+ *
+ * The Robot and every service object built from it share one operations channel: concurrent
+ * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
+ * of a request (see Robot).
  */
 class OSTREL_ORVA_API Gripper {
  public:
@@ -73,16 +79,20 @@ class OSTREL_ORVA_API Gripper {
   explicit Gripper(const Robot& robot);
   /** Releases the shared connection; sends nothing. */
   virtual ~Gripper();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Gripper(const Gripper&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Gripper& operator=(const Gripper&) = delete;
 
   /**
    * Enables the gripper device and reads its ranges ("minWidth", "maxWidth", "minVel",
    * "maxVel", "minForce", "maxForce"): one operations request to enable, then 1 + n for the n
    * parameters, each up to 6 s. At most one gripper is enabled at a time. Once the device is
-   * enabled it counts as enabled, also when reading its ranges fails afterwards.
+   * enabled it counts as enabled, also when reading its ranges fails afterwards: params() then
+   * keeps what was read, the empty record when the parameters could not be fetched, or the name
+   * and the ranges read before the one missing or not a double (read in the order maxWidth,
+   * minWidth, maxForce, minForce, maxVel, minVel, the others left 0); the commands check their
+   * inputs against those values. Disable() releases it.
    * @param name the device name.
    * @throw std::logic_error when a gripper is already enabled; nothing is sent.
    * @throw std::invalid_argument when no device has that name.
@@ -92,14 +102,12 @@ class OSTREL_ORVA_API Gripper {
   /**
    * Disables the enabled gripper and clears params(). One operations request (up to 6 s).
    * @throw std::logic_error when no gripper is enabled.
-   * @throw std::invalid_argument when the device no longer exists.
    * @throw std::runtime_error when the request fails; the gripper stays enabled.
    */
   void Disable();
   /**
    * Sends the initialisation command. One operations request (up to 6 s).
    * @throw std::logic_error when no gripper is enabled.
-   * @throw std::invalid_argument when the device no longer exists.
    * @throw std::runtime_error when the request fails.
    */
   void Init();
@@ -107,8 +115,7 @@ class OSTREL_ORVA_API Gripper {
    * Grasps with force control. One operations request (up to 6 s).
    * @param force gripping force [N] in [GripperParams::min_force, GripperParams::max_force].
    * @throw std::logic_error when no gripper is enabled.
-   * @throw std::invalid_argument when force is outside its range, or the device no longer
-   *   exists.
+   * @throw std::invalid_argument when force is outside its range; nothing is sent.
    * @throw std::runtime_error when the request fails.
    */
   void Grasp(double force);
@@ -120,8 +127,7 @@ class OSTREL_ORVA_API Gripper {
    * @param velocity finger velocity [m/s] in [GripperParams::min_vel, GripperParams::max_vel].
    * @param force_limit force limit [N] in [GripperParams::min_force, GripperParams::max_force].
    * @throw std::logic_error when no gripper is enabled.
-   * @throw std::invalid_argument when an input is outside its range, or the device no longer
-   *   exists.
+   * @throw std::invalid_argument when an input is outside its range; nothing is sent.
    * @throw std::runtime_error when the request fails.
    */
   void Move(double width, double velocity, double force_limit);
@@ -129,7 +135,6 @@ class OSTREL_ORVA_API Gripper {
    * Holds the fingers where they are: moves to the current width at the smallest velocity. One
    * operations request (up to 6 s).
    * @throw std::logic_error when no gripper is enabled.
-   * @throw std::invalid_argument when the device no longer exists.
    * @throw std::runtime_error when the request fails.
    */
   void Stop();
@@ -141,7 +146,8 @@ class OSTREL_ORVA_API Gripper {
   GripperStates states() const;
   /**
    * The enabled gripper's parameters, read by Enable(). Sends nothing.
-   * @return a copy; the empty record when no gripper is enabled.
+   * @return a copy; the empty record when no gripper is enabled. After an Enable() that failed
+   *   once the device was enabled, what that call read (see there).
    */
   GripperParams params() const;
 

@@ -43,6 +43,10 @@ class Robot;
  * Joint torque sensor calibration and the control box's clock-synchronisation settings. No lock;
  * each request is an operations request of up to 3 attempts of 2 s. The Robot must outlive the
  * Maintenance.
+ *
+ * The Robot and every service object built from it share one operations channel: concurrent
+ * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
+ * of a request (see Robot).
  */
 class OSTREL_ORVA_API Maintenance {
  public:
@@ -56,9 +60,9 @@ class OSTREL_ORVA_API Maintenance {
   explicit Maintenance(const Robot& robot);
   /** Releases the shared connection; sends nothing. */
   virtual ~Maintenance();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Maintenance(const Maintenance&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Maintenance& operator=(const Maintenance&) = delete;
 
   /**
@@ -69,7 +73,9 @@ class OSTREL_ORVA_API Maintenance {
    * seconds at least, without a time limit while the robot stays connected and free of faults.
    * After a failure past the mode switch the robot is left in its mode; call Robot::Stop.
    * @param cali_posture joint positions [rad], one per joint (RobotInfo::DoF), each within the
-   *   robot's limits; empty selects the model's default posture.
+   *   robot's limits; empty selects the model's default posture. At most its first 7 values
+   *   are sent, in degrees, as the 7 arm joints of the target (any left over as 0); the
+   *   external axes are sent as 0.
    * @throw std::logic_error when the robot is not in Mode::IDLE.
    * @throw std::invalid_argument when the posture has the wrong size or a value outside the
    *   limits.

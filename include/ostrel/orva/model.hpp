@@ -31,6 +31,10 @@ class Robot;
  * model does not follow the robot by itself: call Reload after the tool in use or its parameters
  * changed. Calls that touch the model are serialised by the object's lock; reachable and
  * configuration_score take no lock. The Robot must outlive the Model.
+ *
+ * The Robot and every service object built from it share one operations channel, and one
+ * data-server channel (configuration_score): on each, concurrent requests take turns one attempt
+ * at a time, so other threads' requests lengthen the wait of a request (see Robot).
  */
 class OSTREL_ORVA_API Model {
  public:
@@ -49,9 +53,9 @@ class OSTREL_ORVA_API Model {
                  const Eigen::Vector3d& gravity = Eigen::Vector3d(0.0, 0.0, -9.81));
   /** Releases the shared connection; sends nothing. */
   virtual ~Model();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Model(const Model&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Model& operator=(const Model&) = delete;
 
   /**
@@ -166,6 +170,9 @@ class OSTREL_ORVA_API Model {
    * @throw std::invalid_argument when the template cannot be loaded or has no "kinematics" key.
    * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
    *   or the file cannot be saved.
+   * @throw YAML::BadSubscript (yaml-cpp's, a std::runtime_error) when the template has the wrong
+   *   shape: a scalar at the top level (before the URDF is asked for), as the "kinematics" value
+   *   or as the entry of a joint the URDF names (after it); the file is left as it was.
    */
   std::size_t SyncKinematicsYAML(const std::string& template_yaml_path);
 

@@ -32,9 +32,15 @@ class Robot;
 /**
  * Reads and sets the robot's joint safety limits; opened with the access password this library
  * was built with. New limits are checked against the factory defaults of the robot's model and
- * take effect on the robot; they show in current_limits() once the robot's description reports
- * them. The setters need IDLE mode and send one operations request each (up to 3 attempts of
- * 2 s). No lock. The Robot must outlive the Safety.
+ * take effect on the robot. current_limits() derives from the description the Robot fetched when
+ * it was constructed, so new limits never show there; they show in a Safety built on a Robot
+ * constructed after the robot's description reports them. The setters need IDLE mode and send
+ * one operations request each (up to 3 attempts of 2 s). No lock. The Robot must outlive the
+ * Safety.
+ *
+ * The Robot and every service object built from it share one operations channel: concurrent
+ * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
+ * of a request (see Robot).
  */
 class OSTREL_ORVA_API Safety {
  public:
@@ -50,9 +56,9 @@ class OSTREL_ORVA_API Safety {
   Safety(const Robot& robot, const std::string& password);
   /** Releases the shared connection; sends nothing. */
   virtual ~Safety();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Safety(const Safety&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Safety& operator=(const Safety&) = delete;
 
   /**
@@ -61,8 +67,9 @@ class OSTREL_ORVA_API Safety {
    */
   SafetyLimits default_limits() const;
   /**
-   * Limits in force, from the robot's description, widened by 0.0436332 rad (2.5 degrees) per
-   * position limit and 0.174533 rad/s (10 degrees/s) per velocity limit. Sends nothing.
+   * Limits in force when the Robot was constructed, from its description, widened by 0.0436332 rad
+   * (2.5 degrees) per position limit and 0.174533 rad/s (10 degrees/s) per velocity limit. Sends
+   * nothing.
    * @return the limits of the last RobotInfo::DoF_m joints; only the velocity limits of the
    *   current safety state are filled (dq_max_reduced in the reduced state, dq_max_normal
    *   otherwise), the other vector is empty.

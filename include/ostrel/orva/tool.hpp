@@ -36,6 +36,10 @@ class Robot;
  * built-in tool "Flange" stands for the bare flange. Keeps no tool data: every call asks the
  * robot, each request an operations request of up to 3 attempts of 2 s; an existence test and
  * the change after it are separate requests. No lock. The Robot must outlive the Tool.
+ *
+ * The Robot and every service object built from it share one operations channel: concurrent
+ * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
+ * of a request (see Robot).
  */
 class OSTREL_ORVA_API Tool {
  public:
@@ -47,9 +51,9 @@ class OSTREL_ORVA_API Tool {
   explicit Tool(const Robot& robot);
   /** Releases the shared connection; sends nothing. */
   virtual ~Tool();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Tool(const Tool&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Tool& operator=(const Tool&) = delete;
 
   /**
@@ -127,10 +131,13 @@ class OSTREL_ORVA_API Tool {
 
   /**
    * Identifies the payload on the flange by running one of the robot's calibration plans.
-   * Switches to Mode::NRT_PLAN_EXECUTION, starts the plan, polls busy() once a second while it
-   * runs, reads the result and stops (Robot::Stop). Blocks for the whole plan, without a time
-   * limit while the robot stays connected and free of faults. After a failure past the mode
-   * switch the robot is left in its mode; call Robot::Stop.
+   * Switches to Mode::NRT_PLAN_EXECUTION, starts the plan with Robot::ExecutePlan, which waits
+   * 300 ms after the robot accepted it, then polls busy() once a second while it is set, reads
+   * the result and stops (Robot::Stop). The wait relies on the robot raising busy within those
+   * 300 ms: busy() is first read right after them, and when the robot raises it later the plan
+   * is not waited for, the result is read at once. While busy is set the call blocks for the
+   * whole plan, without a time limit while the robot stays connected and free of faults. After a
+   * failure past the mode switch the robot is left in its mode; call Robot::Stop.
    * @param tool_mounted whether a tool is mounted; selects the plan.
    * @return the identified mass, centre of mass and inertia; tcp_location is zero.
    * @throw std::logic_error when the robot is not in Mode::IDLE.

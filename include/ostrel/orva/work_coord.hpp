@@ -22,6 +22,10 @@ class Robot;
  * operations request of up to 3 attempts of 2 s; an existence test and the change after it are
  * separate requests. Poses are position [m], then quaternion (qw, qx, qy, qz), and travel as
  * 32-bit floats, unchecked. No lock. The Robot must outlive the WorkCoord.
+ *
+ * The Robot and every service object built from it share one operations channel: concurrent
+ * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
+ * of a request (see Robot).
  */
 class OSTREL_ORVA_API WorkCoord {
  public:
@@ -33,9 +37,9 @@ class OSTREL_ORVA_API WorkCoord {
   explicit WorkCoord(const Robot& robot);
   /** Releases the shared connection; sends nothing. */
   virtual ~WorkCoord();
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   WorkCoord(const WorkCoord&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   WorkCoord& operator=(const WorkCoord&) = delete;
 
   /**

@@ -1,26 +1,22 @@
 #include "base/replace_file.hpp"
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <string>
-#include <system_error>
+#include <limits>
+#include <utility>
+
+#include "base/new_file.hpp"
+#include "base/unique_fd.hpp"
 
 namespace ostrel::base {
 namespace {
 
 namespace fs = std::filesystem;
-
-// The file a write to `target` should land in: the end of a chain of symbolic links.
-fs::path Resolved(const fs::path& target) {
-  std::error_code error;
-  if (!fs::is_symlink(fs::symlink_status(target, error))) return target;
-  const fs::path real = fs::canonical(target, error);
-  return error ? target : real;
-}
 
 bool WriteAll(int fd, const void* data, std::size_t size) {
   const auto* bytes = static_cast<const unsigned char*>(data);
@@ -36,85 +32,121 @@ bool WriteAll(int fd, const void* data, std::size_t size) {
   return true;
 }
 
-// Creates a fresh temporary file in the target's directory; -1 when none can be made.
-int CreateBeside(const fs::path& target, mode_t mode, fs::path& temp) {
-  static std::atomic<unsigned> counter{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    // Short, so that a target name near the length limit still leaves room.
-    temp = target.parent_path() /
-           (".ostrel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp");
-    const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  return -1;
-}
-
 enum class Outcome { kDone, kFailed, kNotByRename };
 
-// Writes a new file beside `target` and renames it over `target`. kNotByRename when the
-// result would not look like the old file to its users (its owner cannot be given to the new
-// one) or no file can be made or renamed there; the target is untouched then.
-Outcome RenameOver(const fs::path& target, const struct stat* existing, const void* data,
-                   std::size_t size) {
-  fs::path temp;
-  const int fd = CreateBeside(target, 0666, temp);
-  if (fd < 0) return Outcome::kNotByRename;
-  const auto give_up = [&](Outcome outcome) {
-    ::close(fd);
-    ::unlink(temp.c_str());
-    return outcome;
-  };
-  if (existing != nullptr) {
-    struct stat made {};
-    if (::fstat(fd, &made) != 0) return give_up(Outcome::kFailed);
-    const bool other_owner = made.st_uid != existing->st_uid || made.st_gid != existing->st_gid;
-    if (other_owner && ::fchown(fd, existing->st_uid, existing->st_gid) != 0) {
-      return give_up(Outcome::kNotByRename);
-    }
-    // After the owner: a change of owner clears the set-user and set-group bits.
-    if (::fchmod(fd, existing->st_mode & 07777) != 0) return give_up(Outcome::kNotByRename);
-  }
-  if (!WriteAll(fd, data, size) || ::fsync(fd) != 0) return give_up(Outcome::kFailed);
-  if (::close(fd) != 0) {
-    ::unlink(temp.c_str());
-    return Outcome::kFailed;
-  }
-  if (::rename(temp.c_str(), target.c_str()) != 0) {
-    ::unlink(temp.c_str());
-    return Outcome::kNotByRename;
-  }
-  return Outcome::kDone;
+// Only a step that the saver is not allowed to take here leads to the in-place rewrite; a file
+// system that cannot take the new file (ENOSPC, EDQUOT, EROFS, EIO) fails the save instead, as
+// an in-place rewrite there would destroy the old content half way.
+Outcome Refused(int error) {
+  return error == EACCES || error == EPERM ? Outcome::kNotByRename : Outcome::kFailed;
 }
 
-// Rewrites an existing file through its own inode: owner, mode, links and place stay.
-bool WriteInPlace(const fs::path& target, const void* data, std::size_t size) {
-  // Never creates; non-blocking so that a file swapped for a pipe cannot hang the open.
-  const int fd = ::open(target.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (fd < 0) return false;
+// Whether the file carries extended attributes (ACL entries among them) that a new file would
+// lack; unsure counts as yes, since the in-place rewrite keeps them either way.
+bool HasExtendedAttributes(int fd) {
+  const ssize_t length = ::flistxattr(fd, nullptr, 0);
+  return length != 0 && !(length < 0 && errno == ENOTSUP);
+}
+
+// Claims the blocks for `size` bytes without changing the file, so that a full disk or the
+// file-size limit fails here rather than part way through the rewrite.
+bool Reserve(int fd, std::size_t size) {
+  if (size > static_cast<std::size_t>(std::numeric_limits<off_t>::max())) return false;
+  rlimit limit{};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
+      size > limit.rlim_cur) {
+    return false;
+  }
+  if (size == 0) return true;
+  int result = 0;
+  do {
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+  } while (result != 0 && errno == EINTR);
+  // A file system that cannot reserve is written without.
+  return result == 0 || errno == EOPNOTSUPP;
+}
+
+// Rewrites an open regular file through its own inode: owner, mode, links, attributes and place
+// stay. Overwritten first and cut to length after, so that the blocks already held are reused.
+bool WriteInPlace(UniqueFd file, const void* data, std::size_t size) {
+  const bool ok = Reserve(file.get(), size) && WriteAll(file.get(), data, size) &&
+                  ::ftruncate(file.get(), static_cast<off_t>(size)) == 0 &&
+                  ::fsync(file.get()) == 0;
+  return file.Close() && ok;
+}
+
+// Makes the renamed entry durable. A directory this process may not read cannot be flushed on
+// its own: the whole file system is, then.
+bool SyncDirectory(int dir, int file) {
+  const UniqueFd readable(::openat(dir, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (!readable) return ::syncfs(file) == 0;
+  // EINVAL: a file system that has nothing to flush for a directory.
+  return ::fsync(readable.get()) == 0 || errno == EINVAL;
+}
+
+// Writes a new file beside `name` in `dir` and renames it over `name`. `existing`: the status of
+// the file it replaces, whose owner and permissions it takes; null for a new file. kNotByRename
+// when the saver may not make the file, give it the old owner or rename it there; the target is
+// untouched then, as after kFailed before the rename.
+Outcome RenameOver(int dir, const char* name, const struct stat* existing, const void* data,
+                   std::size_t size) {
+  NewFile file(dir);
+  // A new file gets the default permissions at once, as it will keep them; a replacement stays
+  // the saver's alone until it has the old owner and permissions.
+  if (!file.Create(existing != nullptr ? 0600 : 0666)) return Refused(errno);
+  if (existing != nullptr) {
+    struct stat made {};
+    if (::fstat(file.fd(), &made) != 0) return Outcome::kFailed;
+    if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
+        ::fchown(file.fd(), existing->st_uid, existing->st_gid) != 0) {
+      // EINVAL: an owner this user namespace cannot name, which cannot be given either.
+      return errno == EINVAL ? Outcome::kNotByRename : Refused(errno);
+    }
+    // After the owner: a change of owner clears the set-user and set-group bits.
+    if (::fchmod(file.fd(), existing->st_mode & 07777) != 0) return Refused(errno);
+  }
+  if (!WriteAll(file.fd(), data, size) || ::fsync(file.fd()) != 0) return Outcome::kFailed;
+  if (!file.Link()) return Refused(errno);
+  if (!file.RenameOver(name)) return errno == EBUSY ? Outcome::kNotByRename : Refused(errno);
+  const bool synced = SyncDirectory(dir, file.fd());
+  return file.Close() && synced ? Outcome::kDone : Outcome::kFailed;
+}
+
+// The kernel follows the link, under its link protections; the file reached is rewritten in
+// place, never renamed over, and made (as a plain open makes it) when the link leads nowhere.
+bool WriteThroughLink(int dir, const char* name, const void* data, std::size_t size) {
+  UniqueFd file(::openat(dir, name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   struct stat opened {};
-  bool ok = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode);
-  // Overwritten first and cut to length after, so that the blocks already held are reused
-  // rather than freed and claimed anew.
-  ok = ok && WriteAll(fd, data, size);
-  ok = ok && ::ftruncate(fd, static_cast<off_t>(size)) == 0;
-  ok = ok && ::fsync(fd) == 0;
-  ok = (::close(fd) == 0) && ok;
-  return ok;
+  if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
+  return WriteInPlace(std::move(file), data, size);
 }
 
 }  // namespace
 
 bool ReplaceFile(const fs::path& target, const void* data, std::size_t size) {
-  const fs::path real = Resolved(target);
-  struct stat existing {};
-  if (::stat(real.c_str(), &existing) != 0) {
-    return RenameOver(real, nullptr, data, size) == Outcome::kDone;
+  const fs::path name = target.filename();
+  if (name.empty() || name == "." || name == "..") return false;
+  // Held open, so that every step works in the same directory.
+  const UniqueFd dir(::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
+                            O_PATH | O_DIRECTORY | O_CLOEXEC));
+  if (!dir) return false;
+  struct stat entry {};
+  if (::fstatat(dir.get(), name.c_str(), &entry, AT_SYMLINK_NOFOLLOW) != 0) {
+    return errno == ENOENT &&
+           RenameOver(dir.get(), name.c_str(), nullptr, data, size) == Outcome::kDone;
   }
-  // Only a regular file that could be written in place is replaced.
-  if (!S_ISREG(existing.st_mode) || ::access(real.c_str(), W_OK) != 0) return false;
-  // Another name of the same file would keep the old content after a rename.
-  if (existing.st_nlink > 1) return WriteInPlace(real, data, size);
-  switch (RenameOver(real, &existing, data, size)) {
+  if (S_ISLNK(entry.st_mode)) return WriteThroughLink(dir.get(), name.c_str(), data, size);
+  if (!S_ISREG(entry.st_mode)) return false;
+  // The open is the write-permission check, the kernel's own for the identity that saves. Never
+  // follows a link put there since, and never waits (a FIFO put there).
+  UniqueFd file(
+      ::openat(dir.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat existing {};
+  if (!file || ::fstat(file.get(), &existing) != 0 || !S_ISREG(existing.st_mode)) return false;
+  if (existing.st_nlink > 1 || HasExtendedAttributes(file.get())) {
+    return WriteInPlace(std::move(file), data, size);
+  }
+  switch (RenameOver(dir.get(), name.c_str(), &existing, data, size)) {
     case Outcome::kDone:
       return true;
     case Outcome::kFailed:
@@ -122,7 +154,7 @@ bool ReplaceFile(const fs::path& target, const void* data, std::size_t size) {
     case Outcome::kNotByRename:
       break;
   }
-  return WriteInPlace(real, data, size);
+  return WriteInPlace(std::move(file), data, size);
 }
 
 }  // namespace ostrel::base

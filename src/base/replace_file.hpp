@@ -7,14 +7,25 @@
 
 namespace ostrel::base {
 
-// Writes `size` bytes to a new file beside `target` and renames it over `target` once every
-// write and the close have succeeded. A symbolic link is followed, so the file it names gets
-// the content; an existing file keeps its owner, group and permissions, a new one gets the
-// default ones. Where a rename would show as a different file (another hard link keeps the
-// old one, the owner cannot be kept, no file can be made or renamed beside it) the existing
-// file is rewritten in place instead, every write, the truncation and the close checked. A
-// failure before the target is opened leaves it as it was, and no temporary file is left.
-// Returns whether it succeeded.
+// Writes `size` bytes as the whole content of `target`. Returns whether it succeeded; a failure
+// leaves the target's old content, except where the kernel reports an error in the middle of an
+// in-place rewrite (an I/O error, say).
+//
+// A regular file, or a missing one, gets the content in a new file beside it that nobody else
+// can open while it is written (made without a name where the file system allows), with the old
+// file's owner, group and permissions (a missing one gets the default ones); once written and
+// flushed it is renamed over the target and the directory flushed, so a save reported as done
+// survives a power loss. Where a rename would show as a different file (another hard link, an
+// extended attribute or ACL entry, an owner the saver cannot give) or is not allowed (EACCES,
+// EPERM, EBUSY), the existing file is rewritten in place instead, after the room for the new
+// content has been claimed, so that a full disk or the file-size limit fails it before the first
+// byte changes. Any other failure to make the new file (no space or inodes left, a read-only
+// file system, an I/O error) fails the save and leaves the target as it was.
+//
+// A symbolic link is not resolved here: the kernel opens the path for writing, so its link
+// protections apply, and the file it reaches is rewritten in place (made when the link leads
+// nowhere, as a plain open would). A regular file the saver may not write, and anything else (a
+// directory, a FIFO, a device), is refused without waiting.
 bool ReplaceFile(const std::filesystem::path& target, const void* data, std::size_t size);
 
 }  // namespace ostrel::base

@@ -2,10 +2,12 @@
 #include <charconv>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include <tinyxml2.h>
 #include <yaml-cpp/yaml.h>
 
+#include "base/read_regular_file.hpp"
 #include "base/replace_file.hpp"
 #include "logger/logger.hpp"
 #include "model/fetched_urdf.hpp"
@@ -35,11 +37,16 @@ void SetTriple(YAML::Node joint, const std::array<const char*, 3>& keys,
 }  // namespace
 
 std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSource& fetch_urdf) {
+  const auto not_loaded = [&] {
+    return std::invalid_argument(kTag + "Failed to load template YAML at [" + template_path + "]");
+  };
+  std::string text;
+  if (!base::ReadRegularFile(template_path, text)) throw not_loaded();
   YAML::Node document;
   try {
-    document = YAML::LoadFile(template_path);
+    document = YAML::Load(text);
   } catch (const YAML::Exception&) {
-    throw std::invalid_argument(kTag + "Failed to load template YAML at [" + template_path + "]");
+    throw not_loaded();
   }
   YAML::Node kinematics = document["kinematics"];
   if (!kinematics) {

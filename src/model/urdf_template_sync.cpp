@@ -1,7 +1,9 @@
 #include <stdexcept>
+#include <string>
 
 #include <tinyxml2.h>
 
+#include "base/read_regular_file.hpp"
 #include "base/replace_file.hpp"
 #include "model/fetched_urdf.hpp"
 
@@ -24,7 +26,9 @@ const tinyxml2::XMLElement* FirstNamedJoint(const tinyxml2::XMLElement& robot, c
 void SyncUrdfTemplate(const std::string& template_path, const UrdfSource& fetch_urdf) {
   tinyxml2::XMLDocument target;
   tinyxml2::XMLElement* target_robot = nullptr;
-  if (target.LoadFile(template_path.c_str()) == tinyxml2::XML_SUCCESS) {
+  std::string text;
+  if (base::ReadRegularFile(template_path, text) &&
+      target.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS) {
     target_robot = target.FirstChildElement("robot");
   }
   if (target_robot == nullptr) {

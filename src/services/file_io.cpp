@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <stdexcept>
 
 #include <ostrel/orva/robot.hpp>
@@ -150,10 +149,9 @@ void FileIO::DownloadProject(const std::string& project_name, const std::string&
     pimpl->DownloadTo(orva_cmd::kDownloadProject, remote_name, project_dir / remote_name, kScope,
                       "Failed to download project file");
   }
+  // Written as the project's files are, so that a FIFO in its place cannot hang the call.
   const fs::path marker = project_dir / ".project";
-  std::ofstream(marker).close();
-  std::error_code error;
-  if (!fs::exists(marker, error)) {
+  if (!orva_impl::services::SaveRawBytes(marker, {}).ok) {
     throw std::runtime_error(
         Tagged(kScope, Bracketed("Failed to create marker file", marker.string())));
   }

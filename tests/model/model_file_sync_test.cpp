@@ -1,6 +1,7 @@
 // Copying the robot's joint origins into URDF and kinematics YAML templates, with the robot's
 // URDF handed in directly.
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <csignal>
 #include <filesystem>
@@ -22,6 +23,7 @@
 namespace ostrel::orva_impl::model_files {
 namespace {
 
+namespace fs = std::filesystem;
 using test::ReadFile;
 using test::ScratchDir;
 using test::WriteFile;
@@ -152,6 +154,34 @@ TEST(SyncUrdfTemplate, FailuresLeaveTheTemplateByteIdentical) {
            true},
       },
       SyncUrdfTemplate, "[ostrel::orva::Model::SyncURDF] ");
+}
+
+// A template that is no regular file is refused with the load text before the robot is asked,
+// and without waiting: opening a FIFO for reading would wait for a writer.
+TEST(ModelFileSync, RefusesATemplateThatIsNoFileWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", dir / "link_to_fifo");
+  fs::create_directories(dir / "a_directory");
+  int calls = 0;
+  const UrdfSource counted = [&calls](std::string& out) {
+    ++calls;
+    out = kRobotUrdf;
+    return true;
+  };
+  for (const char* name : {"fifo", "link_to_fifo", "a_directory"}) {
+    const std::string path = (dir / name).string();
+    EXPECT_EQ(
+        test::Outcome([&] { SyncUrdfTemplate(path, counted); }),
+        "invalid_argument: [ostrel::orva::Model::SyncURDF] Failed to load template URDF at [" +
+            path + "]");
+    EXPECT_EQ(test::Outcome([&] { SyncKinematicsYaml(path, counted); }),
+              "invalid_argument: [ostrel::orva::Model::SyncKinematicsYAML] Failed to load template "
+              "YAML at [" +
+                  path + "]");
+  }
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
 }
 
 // Lets this process write no file past a few bytes while it lives, so that a save fails.

@@ -2,6 +2,8 @@
 // serve every case: construction alone takes over a second.
 #include <ostrel/orva/file_io.hpp>
 
+#include <sys/stat.h>
+
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -233,6 +235,13 @@ TEST_F(FileIOTest, DownloadsAProjectIntoItsOwnDirectory) {
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadProject("cell", dir / "blocked"); }),
             "[ostrel::orva::FileIO::DownloadProject] Failed to save file [" +
                 (dir / "blocked" / "cell" / "cell.proj").string() + "]");
+  // A FIFO where the marker goes: refused, where opening it for writing would wait for a reader.
+  fs::create_directories(dir / "piped" / "cell");
+  ASSERT_EQ(::mkfifo((dir / "piped" / "cell" / ".project").c_str(), 0600), 0);
+  EXPECT_EQ(ErrorOf<std::runtime_error>([&] { file_io.DownloadProject("cell", dir / "piped"); }),
+            "[ostrel::orva::FileIO::DownloadProject] Failed to create marker file [" +
+                (dir / "piped" / "cell" / ".project").string() + "]");
+  EXPECT_EQ(ReadFile(dir / "piped" / "cell" / "cell.plan"), "plan");
 }
 
 std::string MeshLink(const std::string& name, const std::string& file) {

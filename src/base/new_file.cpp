@@ -1,0 +1,70 @@
+#include "base/new_file.hpp"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+
+namespace ostrel::base {
+namespace {
+
+// Short, so that it fits wherever the target's own name does.
+std::string TemporaryName() {
+  static std::atomic<unsigned> counter{0};
+  return ".ostrel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+}
+
+// An unnamed file is named through its /proc link: linkat on the descriptor itself needs a
+// capability that an ordinary user lacks.
+bool CanNameUnnamedFiles() {
+  static const bool available = ::access("/proc/self/fd", X_OK) == 0;
+  return available;
+}
+
+}  // namespace
+
+NewFile::~NewFile() {
+  if (!name_.empty()) ::unlinkat(dir_, name_.c_str(), 0);
+}
+
+template <typename Make>
+bool NewFile::UnderFreshName(Make make) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string name = TemporaryName();
+    if (make(name)) {
+      name_ = std::move(name);
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool NewFile::Create(mode_t mode) {
+  if (CanNameUnnamedFiles()) {
+    fd_ = UniqueFd(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    // EISDIR: a kernel without O_TMPFILE; EOPNOTSUPP: a file system without it.
+    if (fd_ || (errno != EOPNOTSUPP && errno != EISDIR)) return static_cast<bool>(fd_);
+  }
+  return UnderFreshName([&](const std::string& name) {
+    fd_ = UniqueFd(::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    return static_cast<bool>(fd_);
+  });
+}
+
+bool NewFile::Link() {
+  if (!name_.empty()) return true;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd_.get());
+  return UnderFreshName([&](const std::string& name) {
+    return ::linkat(AT_FDCWD, self.c_str(), dir_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
+}
+
+bool NewFile::RenameOver(const char* target) {
+  if (::renameat(dir_, name_.c_str(), dir_, target) != 0) return false;
+  name_.clear();
+  return true;
+}
+
+}  // namespace ostrel::base

@@ -66,9 +66,10 @@ function(ostrel_compile_safety_password source target setting)
     COMPILE_DEFINITIONS "${parsed_DEFINITIONS}")
 endfunction()
 
-# ostrel_configured_safety_password(SOURCE TARGET): declares the setting and compiles SOURCE, a
-# source of TARGET, with it.
-function(ostrel_configured_safety_password source target)
+# ostrel_check_safety_password_setting(): declares the setting and checks it. A malformed one is
+# removed from the cache and stops the configuration; the top-level CMakeLists.txt calls this
+# before anything else can stop it, so that a password given in the clear never stays behind.
+function(ostrel_check_safety_password_setting)
   set(OSTREL_ORVA_SAFETY_PASSWORD "" CACHE STRING
     "Access password of ostrel::orva::Safety as ${OSTREL_SAFETY_PASSWORD_FORMAT} (scripts/safety-password-digest prints it)")
   ostrel_parse_safety_password("${OSTREL_ORVA_SAFETY_PASSWORD}" parsed)
@@ -81,7 +82,8 @@ function(ostrel_configured_safety_password source target)
       "value given has been removed from the CMake cache.")
   endif()
   if(OSTREL_ORVA_SAFETY_PASSWORD STREQUAL "")
-    message(STATUS "OSTREL_ORVA_SAFETY_PASSWORD is not set: Safety refuses every password")
+    # Loud: an empty setting may be what a failed digest command left behind.
+    message(WARNING "OSTREL_ORVA_SAFETY_PASSWORD is empty: Safety refuses every password. Set it "
+      "to the text that scripts/safety-password-digest prints (see the README).")
   endif()
-  ostrel_compile_safety_password(${source} ${target} "${OSTREL_ORVA_SAFETY_PASSWORD}")
 endfunction()

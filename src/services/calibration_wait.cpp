@@ -12,11 +12,15 @@ namespace services {
 using orva::Mode;
 using orva::Robot;
 
+void RequireFullConnection(const Robot& robot, std::string_view scope) {
+  if (robot.lite()) throw std::logic_error(Tagged(scope, "Not available on a lite Robot instance"));
+}
+
 void GuardCalibration(const Robot& robot, std::string_view scope) {
   if (robot.fault()) {
     throw std::runtime_error(Tagged(scope, "Fault occurred during the calibration"));
   }
-  if (!robot.lite() && !robot.connected()) {
+  if (!robot.connected()) {
     throw std::runtime_error(Tagged(scope, "Lost connection to the robot during the calibration"));
   }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-// The waits of the calibrations. Each one ends early when the robot faults or the connection is
-// lost, so a calibration never waits forever on a robot that cannot finish it.
+// The preconditions and waits of the calibrations. Each wait ends early when the robot faults or
+// the connection is lost, so a calibration never waits forever on a robot that cannot finish it.
 
 #include <chrono>
 #include <string_view>
@@ -15,8 +15,13 @@ namespace services {
 using orva::Mode;
 using orva::Robot;
 
+// A calibration needs the stream data to see a fault and the monitor to see a lost connection;
+// a lite Robot has neither, so it would report a faulted calibration as a success. Throws
+// std::logic_error on a lite Robot.
+void RequireFullConnection(const Robot& robot, std::string_view scope);
+
 // Throws the calibration's fault text when the robot reports a fault, and a runtime_error when
-// the connection is lost (a lite connection cannot tell, so it is not tested there).
+// the connection is lost.
 void GuardCalibration(const Robot& robot, std::string_view scope);
 
 // After a mode switch: polls every 10 ms, for at most 2 s, until the robot reports `mode`, so

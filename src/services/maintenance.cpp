@@ -76,6 +76,7 @@ class Maintenance::Impl {
     // object itself, only of the shared client behind it.
     Robot& r = const_cast<Robot&>(*robot);
     orva_impl::services::RequireIdle(r, kScope);
+    orva_impl::services::RequireFullConnection(r, kScope);
     const std::vector<double>& posture = Posture(cali_posture, kScope);
     r.SwitchMode(Mode::NRT_PRIMITIVE_EXECUTION);
     orva_impl::services::AwaitMode(r, Mode::NRT_PRIMITIVE_EXECUTION, kScope);

@@ -132,6 +132,7 @@ ToolParams Tool::CalibratePayloadParams(bool tool_mounted) {
   // itself, only of the shared client behind it.
   Robot& robot = const_cast<Robot&>(*pimpl->robot);
   orva_impl::services::RequireIdle(robot, kScope);
+  orva_impl::services::RequireFullConnection(robot, kScope);
   robot.SwitchMode(Mode::NRT_PLAN_EXECUTION);
   orva_impl::services::AwaitMode(robot, Mode::NRT_PLAN_EXECUTION, kScope);
   robot.ExecutePlan(tool_mounted ? kCalibrationWithTool : kCalibrationNoTool, false, true);

@@ -16,6 +16,7 @@
 namespace ostrel::orva::testing {
 namespace {
 
+using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
@@ -77,6 +78,24 @@ TEST_F(SafetyTest, DefaultCurrentLimitsAndInputs) {
   EXPECT_THAT(safety.safety_inputs(),
               ElementsAre(false, false, false, false, false, true, false, false));
   EXPECT_THAT(SentIds(), IsEmpty());
+}
+
+// A lite Robot receives no stream data, so the stream getters give their defaults there: every
+// input released and the normal safety state, while the full Robot sees the robot's own.
+TEST_F(SafetyTest, ALiteRobotShowsTheStreamDefaults) {
+  Apply([](SimState& s) {
+    s.safety_state = 10;
+    s.safety_inputs[5] = true;
+    s.safety_inputs[7] = true;
+  });
+  ASSERT_TRUE(robot().reduced());
+  Robot lite(kServiceRobot.serial, test::kLoopback, false, true);
+  Safety safety(lite, kPassword);
+  EXPECT_THAT(safety.safety_inputs(), Each(false));
+  const SafetyLimits limits = safety.current_limits();
+  EXPECT_EQ(limits.dq_max_normal.size(), 7u);
+  EXPECT_THAT(limits.dq_max_reduced, IsEmpty());
+  EXPECT_THAT(Safety(robot(), kPassword).current_limits().dq_max_normal, IsEmpty());
 }
 
 TEST_F(SafetyTest, SettersNeedIdleModeAndSendNothingOtherwise) {

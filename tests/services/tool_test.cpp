@@ -10,6 +10,7 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <ostrel/orva/maintenance.hpp>
 #include <ostrel/orva/tool.hpp>
 
 #include "service_session.hpp"
@@ -190,6 +191,32 @@ TEST_F(ToolTest, PayloadCalibrationFailuresLeaveThePlanMode) {
   sim().ScriptOrva(kPlan, OrvaReplyScript::Fail());
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.CalibratePayloadParams(false); }),
             "[ostrel::orva::Robot::ExecutePlan] Failed to deliver the request");
+}
+
+// A lite Robot receives no stream data, so it cannot see a fault: with the controller faulting
+// during each calibration, both would report success (and the torque calibration save the
+// faulted result). They refuse to run there instead, before anything is sent.
+TEST_F(ToolTest, CalibrationsRefuseALiteRobot) {
+  Robot lite(kServiceRobot.serial, test::kLoopback, false, true);
+  ASSERT_TRUE(WaitFor([&] { return lite.mode() == Mode::IDLE; }));
+  sim().Update([](SimState& s) {
+    s.services.payload_calibration.faults = true;
+    s.services.torque_sensor_calibration.faults = true;
+  });
+  sim().ClearLogs();
+  Tool tool(lite);
+  Maintenance maintenance(lite);
+  const std::vector<std::pair<std::string, std::function<void()>>> calibrations{
+      {"Tool::CalibratePayloadParams", [&] { tool.CalibratePayloadParams(true); }},
+      {"Maintenance::CalibrateJointTorqueSensors",
+       [&] { maintenance.CalibrateJointTorqueSensors({}); }},
+  };
+  for (const auto& [scope, call] : calibrations) {
+    EXPECT_EQ(ErrorOf<std::logic_error>(call),
+              "[ostrel::orva::" + scope + "] Not available on a lite Robot instance");
+  }
+  EXPECT_THAT(SentIds(), IsEmpty());
+  EXPECT_EQ(sim().state().services.torque_calibrations_saved, 0);
 }
 
 }  // namespace

@@ -76,7 +76,8 @@ class OSTREL_ORVA_API Maintenance {
    *   robot's limits; empty selects the model's default posture. At most its first 7 values
    *   are sent, in degrees, as the 7 arm joints of the target (any left over as 0); the
    *   external axes are sent as 0.
-   * @throw std::logic_error when the robot is not in Mode::IDLE.
+   * @throw std::logic_error when the robot is not in Mode::IDLE, or, before anything is sent,
+   *   when the Robot is a lite connection: it receives no stream data, so it cannot see a fault.
    * @throw std::invalid_argument when the posture has the wrong size or a value outside the
    *   limits.
    * @throw std::runtime_error when the robot reports a fault or the connection is lost during

@@ -41,16 +41,22 @@ class Robot;
  * The Robot and every service object built from it share one operations channel: concurrent
  * requests take turns one attempt at a time, so other threads' requests lengthen the "up to 6 s"
  * of a request (see Robot).
+ *
+ * The password is the build setting OSTREL_ORVA_SAFETY_PASSWORD, which holds only a salted
+ * PBKDF2-HMAC-SHA256 digest of it (scripts/safety-password-digest prints one; see the README). A
+ * library built without the setting refuses every password, with the text of a wrong one.
  */
 class OSTREL_ORVA_API Safety {
  public:
   /**
    * Shares the robot's connection, checks the password and takes the defaults of the robot's
-   * model. Sends nothing.
+   * model. Sends nothing. Blocks while the digest of the password is derived, as long as the
+   * setting's iteration count takes: about 0.2 s at the script's default of 600000.
    * @param robot the connected robot; it must outlive this object.
    * @param password the access password, compared exactly.
    * @throw std::runtime_error when the Robot has no connection.
-   * @throw std::invalid_argument when the password is wrong.
+   * @throw std::invalid_argument when the password is wrong ("The provided password is
+   *   incorrect"); without the setting, every password counts as wrong.
    * @throw std::logic_error when the robot model has no default limits (CorvaneL, CorvaneH).
    */
   Safety(const Robot& robot, const std::string& password);
@@ -72,13 +78,14 @@ class OSTREL_ORVA_API Safety {
    * nothing.
    * @return the limits of the last RobotInfo::DoF_m joints; only the velocity limits of the
    *   current safety state are filled (dq_max_reduced in the reduced state, dq_max_normal
-   *   otherwise), the other vector is empty.
+   *   otherwise), the other vector is empty. A lite Robot receives no stream data, so its safety
+   *   state always reads as normal there: dq_max_normal is filled.
    */
   SafetyLimits current_limits() const;
   /**
    * The robot's safety inputs at the latest stream sample. Sends nothing.
    * @return eight flags; flag 5 is the enabling button pressed, flag 7 the emergency stop
-   *   pressed.
+   *   pressed. All false (every input released) on a lite Robot, which receives no stream data.
    */
   std::array<bool, 8> safety_inputs() const;
 

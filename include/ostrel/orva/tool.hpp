@@ -140,7 +140,8 @@ class OSTREL_ORVA_API Tool {
    * failure past the mode switch the robot is left in its mode; call Robot::Stop.
    * @param tool_mounted whether a tool is mounted; selects the plan.
    * @return the identified mass, centre of mass and inertia; tcp_location is zero.
-   * @throw std::logic_error when the robot is not in Mode::IDLE.
+   * @throw std::logic_error when the robot is not in Mode::IDLE, or, before anything is sent,
+   *   when the Robot is a lite connection: it receives no stream data, so it cannot see a fault.
    * @throw std::runtime_error when the robot does not show the plan mode within 2 s of the
    *   switch, reports a fault or loses the connection during the plan, or the result cannot be
    *   read.

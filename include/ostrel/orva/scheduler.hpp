@@ -49,9 +49,9 @@ class OSTREL_ORVA_API Scheduler {
    */
   virtual ~Scheduler();
 
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Scheduler(const Scheduler&) = delete;
-  /** Not copyable. */
+  /** Neither copyable nor movable. */
   Scheduler& operator=(const Scheduler&) = delete;
 
   /**

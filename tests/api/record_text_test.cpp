@@ -75,11 +75,25 @@ TEST(RecordTextTest, DefaultRobotInfoPrintsEmptyLists) {
 }
 
 TEST(RecordTextTest, RobotStatesWritesThreeDecimalsAndLeavesThem) {
+  // Every field holds its own value, so a field written from another shows.
   RobotStates states;
   states.timestamp = {-12, 345};
   states.q = {0.1, -0.0001};
+  states.theta = {0.2};
+  states.dq = {0.3};
+  states.dtheta = {0.4};
   states.tau = {kThird};
+  states.tau_dot = {0.5};
+  states.tau_ext = {0.6};
+  states.tau_interact = {0.7};
+  states.temperature = {36.6};
   states.tcp_pose = {1, 2, 3, 1, 0, 0, 0};
+  states.tcp_velocity[0] = 1.1;
+  states.flange_pose = {1, 2, 3.5, 0, 1, 0, 0};
+  states.ft_sensor_raw[1] = 2.2;
+  states.ext_wrench_in_tcp[2] = 3.3;
+  states.ext_wrench_in_world[3] = 4.4;
+  states.ext_wrench_in_tcp_raw[4] = 5.5;
   states.ext_wrench_in_world_raw[5] = -1.23456;
 
   std::ostringstream os;
@@ -88,21 +102,21 @@ TEST(RecordTextTest, RobotStatesWritesThreeDecimalsAndLeavesThem) {
             "{\n"
             "\"timestamp\": [-12, 345], \n"
             "\"q\": [0.100, -0.000], \n"
-            "\"theta\": [], \n"
-            "\"dq\": [], \n"
-            "\"dtheta\": [], \n"
+            "\"theta\": [0.200], \n"
+            "\"dq\": [0.300], \n"
+            "\"dtheta\": [0.400], \n"
             "\"tau\": [0.667], \n"
-            "\"tau_dot\": [], \n"
-            "\"tau_ext\": [], \n"
-            "\"tau_interact\": [], \n"
-            "\"temperature\": [], \n"
+            "\"tau_dot\": [0.500], \n"
+            "\"tau_ext\": [0.600], \n"
+            "\"tau_interact\": [0.700], \n"
+            "\"temperature\": [36.600], \n"
             "\"tcp_pose\": [1.000, 2.000, 3.000, 1.000, 0.000, 0.000, 0.000], \n"
-            "\"tcp_velocity\": [0.000, 0.000, 0.000, 0.000, 0.000, 0.000], \n"
-            "\"flange_pose\": [0.000, 0.000, 0.000, 0.000, 0.000, 0.000, 0.000], \n"
-            "\"ft_sensor_raw\": [0.000, 0.000, 0.000, 0.000, 0.000, 0.000], \n"
-            "\"ext_wrench_in_tcp\": [0.000, 0.000, 0.000, 0.000, 0.000, 0.000], \n"
-            "\"ext_wrench_in_world\": [0.000, 0.000, 0.000, 0.000, 0.000, 0.000], \n"
-            "\"ext_wrench_in_tcp_raw\": [0.000, 0.000, 0.000, 0.000, 0.000, 0.000], \n"
+            "\"tcp_velocity\": [1.100, 0.000, 0.000, 0.000, 0.000, 0.000], \n"
+            "\"flange_pose\": [1.000, 2.000, 3.500, 0.000, 1.000, 0.000, 0.000], \n"
+            "\"ft_sensor_raw\": [0.000, 2.200, 0.000, 0.000, 0.000, 0.000], \n"
+            "\"ext_wrench_in_tcp\": [0.000, 0.000, 3.300, 0.000, 0.000, 0.000], \n"
+            "\"ext_wrench_in_world\": [0.000, 0.000, 0.000, 4.400, 0.000, 0.000], \n"
+            "\"ext_wrench_in_tcp_raw\": [0.000, 0.000, 0.000, 0.000, 5.500, 0.000], \n"
             "\"ext_wrench_in_world_raw\": [0.000, 0.000, 0.000, 0.000, 0.000, -1.235]\n"
             "}");
   os.str("");

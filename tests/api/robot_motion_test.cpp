@@ -2,9 +2,11 @@
 // simulated controller.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <thread>
@@ -34,7 +36,23 @@ std::vector<float> Floats(const std::vector<double>& values) {
 // A mode the controller neither follows nor counts: it only logs the command.
 constexpr std::int32_t kFenceMode = 0;
 
-class RobotMotionTest : public test::ConnectedRobotTest<kSetup> {};
+class RobotMotionTest : public test::ConnectedRobotTest<kSetup> {
+ protected:
+  // The modes of the motion commands written since the logs were cleared. A fence command
+  // written after them marks the end: one writer delivers in order, so once the fence has
+  // arrived, anything written before it has arrived too.
+  static std::vector<std::uint32_t> SentModes() {
+    EXPECT_TRUE(Client().motion_pub.SendJointCommand(kFenceMode, {}).ok);
+    EXPECT_TRUE(WaitFor([] {
+      const auto log = sim_->motion_commands();
+      return !log.empty() && log.back().mode() == kFenceMode;
+    }));
+    std::vector<std::uint32_t> modes;
+    for (const auto& command : sim_->motion_commands()) modes.push_back(command.mode());
+    if (!modes.empty()) modes.pop_back();
+    return modes;
+  }
+};
 
 TEST_F(RobotMotionTest, SwitchRequestsPassThroughIdle) {
   struct Case {
@@ -113,9 +131,12 @@ TEST_F(RobotMotionTest, SwitchWaitsForTheRobotToStop) {
   };
   for (const Case& c : {Case{150ms, 150ms, 600ms}, Case{5000ms, 700ms, 3000ms}}) {
     EnterMode(5);
+    // Already moving before the switch, as a robot in motion is: a sample from before the IDLE
+    // request then shows it moving too, not stopped. The IDLE request sets the real deadline.
     Apply([&](SimState& s) {
       s.stopping_speed = 0.5;
       s.stopping_time = c.stopping_time;
+      s.stopping_until = std::chrono::steady_clock::time_point::max();
     });
     sim_->ClearLogs();
     const auto start = Clock::now();
@@ -249,10 +270,51 @@ TEST_F(RobotMotionTest, SequenceNumbersRestartAfterASwitch) {
   EXPECT_EQ(seq, (std::vector<std::uint64_t>{1, 2, 3, 1}));
 }
 
+// Each motion command runs in the modes of its row, under the current mode, and in every other
+// mode is refused with nothing sent; a robot that is not operational or a bad argument refuses
+// it before anything is sent too.
 TEST_F(RobotMotionTest, MotionRefusalsSendNothing) {
-  const std::vector<double> q(7, 0.0), six(6, 0.0);
+  const std::vector<double> q(7, 0.0), six(6, 0.0), ones(7, 1.0);
   const std::array<double, 7> pose{0, 0, 0, 1, 0, 0, 0};
   const std::array<double, 6> w{};
+  NrtCartesianCmd waypoint;
+  waypoint.max_linear_vel = waypoint.max_angular_vel = 1;
+  waypoint.max_linear_acc = waypoint.max_angular_acc = 1;
+  const std::string tag = "[ostrel::orva::Robot::";
+
+  struct Command {
+    const char* name;
+    std::vector<std::int16_t> modes;
+    std::function<void()> call;
+  };
+  const std::vector<Command> commands{
+      {"StreamJointTorque", {2}, [&] { robot_->StreamJointTorque(q, true, true, 0); }},
+      {"StreamJointPosition", {3, 5}, [&] { robot_->StreamJointPosition(q, q, q); }},
+      {"StreamCartesianMotionForce",
+       {9},
+       [&] { robot_->StreamCartesianMotionForce(pose, w, w, w); }},
+      {"SendJointPosition", {4, 6}, [&] { robot_->SendJointPosition(q, q, ones, ones); }},
+      {"SendCartesianMotionForce",
+       {10, 11},
+       [&] { robot_->SendCartesianMotionForce(pose, w, w, 1, 1, 1, 1); }},
+      {"SendMultiCartesianMotionForce",
+       {11},
+       [&] { robot_->SendMultiCartesianMotionForce({waypoint}, {q}); }},
+  };
+  for (std::int16_t mode = 0; mode <= 12; ++mode) {
+    EnterMode(mode);
+    for (const Command& c : commands) {
+      SCOPED_TRACE(std::string(c.name) + " in mode " + std::to_string(mode));
+      sim_->ClearLogs();
+      const bool runs = std::find(c.modes.begin(), c.modes.end(), mode) != c.modes.end();
+      EXPECT_EQ(Outcome(c.call), runs ? "ok"
+                                      : "logic_error: " + tag + c.name +
+                                            "] Robot is not in an applicable control mode");
+      EXPECT_EQ(SentModes(), runs ? std::vector<std::uint32_t>{static_cast<std::uint32_t>(mode)}
+                                  : std::vector<std::uint32_t>{});
+    }
+  }
+
   struct Case {
     std::int16_t mode;
     std::function<void(SimState&)> state;
@@ -261,30 +323,19 @@ TEST_F(RobotMotionTest, MotionRefusalsSendNothing) {
   };
   const auto estop = [](SimState& s) { s.safety_state = 72, s.safety_inputs[7] = true; };
   const auto ready = [](SimState&) {};
-  const std::string tag = "[ostrel::orva::Robot::";
   const std::vector<Case> table{
       {2, estop, [&] { robot_->StreamJointTorque(q, true, true, 0); },
        "runtime_error: " + tag +
            "StreamJointTorque] Robot is not operational: E-Stop not released"},
-      {1, ready, [&] { robot_->StreamJointTorque(q, true, true, 0); },
-       "logic_error: " + tag + "StreamJointTorque] Robot is not in an applicable control mode"},
       {2, ready, [&] { robot_->StreamJointTorque(q, true, true, 100.5); },
        "invalid_argument: " + tag +
            "StreamJointTorque] Input parameter [friction_comp_scale] is outside the valid range"},
       {5, ready, [&] { robot_->StreamJointPosition(q, six, q); },
        "invalid_argument: " + tag +
            "StreamJointPosition] Size of input vector [velocities] does not match robot DoF"},
-      {4, ready, [&] { robot_->StreamJointPosition(q, q, q); },
-       "logic_error: " + tag + "StreamJointPosition] Robot is not in an applicable control mode"},
-      {10, ready, [&] { robot_->StreamCartesianMotionForce(pose, w, w, w); },
-       "logic_error: " + tag +
-           "StreamCartesianMotionForce] Robot is not in an applicable control mode"},
       {6, ready, [&] { robot_->SendJointPosition(q, q, q, q); },
        "invalid_argument: " + tag +
            "SendJointPosition] Input parameters [max_vel] and [max_acc] must be greater than 0"},
-      {9, ready, [&] { robot_->SendCartesianMotionForce(pose, w, w, 1, 1, 1, 1); },
-       "logic_error: " + tag +
-           "SendCartesianMotionForce] Robot is not in an applicable control mode"},
       {10, estop, [&] { robot_->SendMultiCartesianMotionForce({}, {}); },
        "runtime_error: " + tag +
            "SendMultiCartesianMotionForce] Robot is not operational: E-Stop not released"},
@@ -294,11 +345,7 @@ TEST_F(RobotMotionTest, MotionRefusalsSendNothing) {
     EnterMode(c.mode);
     Apply(c.state);
     EXPECT_EQ(Outcome(c.call), c.outcome);
-    // One writer delivers in order: once a command written after the refusal has arrived,
-    // anything the refused call had written would have arrived before it.
-    ASSERT_TRUE(Client().motion_pub.SendJointCommand(kFenceMode, {}).ok);
-    ASSERT_TRUE(WaitForMotionCommands(1));
-    EXPECT_EQ(sim_->motion_commands().front().mode(), kFenceMode) << c.outcome;
+    EXPECT_EQ(SentModes(), std::vector<std::uint32_t>{}) << c.outcome;
   }
 }
 

@@ -180,6 +180,8 @@ TEST_F(OperationsRpcTest, DownloadChecksNameThenChecksum) {
       {"longer name", FileReply(62, "a.traj2", bytes, {crc}), "Wrong filename is returned"},
       {"wrong checksum", FileReply(62, "a.traj", bytes, {crc + 1}), "CRC32 checksum mismatch"},
       {"no checksum", FileReply(62, "a.traj", bytes, {}), "CRC32 checksum mismatch"},
+      {"no bytes, the file's checksum", FileReply(62, "a.traj", {}, {crc}),
+       "CRC32 checksum mismatch"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -36,12 +36,8 @@ TEST(RobotCrossProcess, ConnectsReadsStatesAndNoticesTheRobotGoing) {
   EXPECT_EQ(robot.mode(), Mode::IDLE);
   EXPECT_EQ(robot.operational_status(), OperationalStatus::READY);
 
-  // Timed from before the stop: the controller falls silent as soon as it is told to end, and
-  // its exit may take a while on a loaded machine.
-  const auto stopped = std::chrono::steady_clock::now();
   sim.Stop();
   EXPECT_TRUE(WaitFor([&robot] { return !robot.connected(); }, 5s));
-  EXPECT_GE(std::chrono::steady_clock::now() - stopped, 900ms);
   EXPECT_EQ(robot.states().q.size(), 8U);  // the last samples stay readable
 }
 

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <stdexcept>
@@ -167,14 +169,42 @@ TEST_F(RobotSessionTest, SendsAHeartbeatEvery50ms) {
   for (const auto& beat : beats) EXPECT_FALSE(beat.data);
 }
 
+// Lost after a second without a new real-time states sample, timed from the last one the client
+// counted: samples still on their way at the pause count too. A quiet limit of 1.5 s would take
+// at least 1550 ms. The heartbeat goes on while the robot is lost.
 TEST_F(RobotSessionTest, ConnectionLostAfterASecondOfSilenceAndRegained) {
+  using std::chrono::steady_clock;
+  const auto ms = [](steady_clock::duration d) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(d).count();
+  };
   ASSERT_TRUE(robot_->connected());
+  const auto& received = Client().rt_states_sub.receive_count;
   sim_->Pause(sim::Stream::kRealtimeStates);
-  const auto paused = std::chrono::steady_clock::now();
-  ASSERT_TRUE(sim_->WaitUntil([] { return !robot_->connected(); }, 5s));
-  const auto silent = std::chrono::steady_clock::now() - paused;
-  EXPECT_GE(silent, 950ms);
-  EXPECT_LT(silent, 2s) << "a loaded machine may be late, but not by a whole second";
+  const auto paused = steady_clock::now();
+  const std::uint64_t at_pause = received;
+  std::uint64_t last_count = at_pause;
+  auto last_counted = paused;
+  ASSERT_TRUE(sim_->WaitUntil(
+      [&] {
+        if (received != last_count) {
+          last_count = received;
+          last_counted = steady_clock::now();
+        }
+        return !robot_->connected();
+      },
+      5s));
+  const auto lost = steady_clock::now();
+  const std::string counts = "count " + std::to_string(at_pause) + " at the pause, " +
+                             std::to_string(last_count) + " from " +
+                             std::to_string(ms(last_counted - paused)) + " ms after it; lost " +
+                             std::to_string(ms(lost - paused)) + " ms after the pause";
+  EXPECT_GE(ms(lost - last_counted), 950) << counts;
+  EXPECT_LT(ms(lost - last_counted), 1500) << counts;
+
+  const std::size_t beats = sim_->heartbeat_count();
+  EXPECT_TRUE(sim_->WaitUntil([beats] { return sim_->heartbeat_count() >= beats + 3; }, 2s))
+      << "heartbeats while lost: " << sim_->heartbeat_count() - beats;
+  EXPECT_FALSE(robot_->connected());
   const RobotStates last = robot_->states();  // the getters keep the last samples
   EXPECT_EQ(last.q.size(), 7U);
   sim_->Resume(sim::Stream::kRealtimeStates);
@@ -206,7 +236,12 @@ TEST_F(RobotSessionTest, TimelinessFlagFollowsLateCommandsOfTheLastSecond) {
   Apply([](SimState& s) { s.missed_cmd_count += 21; });
   EXPECT_TRUE(wait_flag(true, 10s)) << "21 late commands within a second exceed 2 %";
   EXPECT_TRUE(wait_flag(false, 10s));
-  EXPECT_GE(std::chrono::steady_clock::now() - stepped, 600ms);
+  // They leave the window one second after the step; a longer window would keep them longer.
+  const auto cleared = std::chrono::duration_cast<std::chrono::milliseconds>(
+                           std::chrono::steady_clock::now() - stepped)
+                           .count();
+  EXPECT_GE(cleared, 900);
+  EXPECT_LT(cleared, 1500);
 
   robot_->SetTimelinessFailureLimit(0);
   Apply([](SimState& s) { s.missed_cmd_count += 1; });

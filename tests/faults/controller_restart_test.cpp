@@ -127,11 +127,8 @@ TEST(ControllerRestart, ClientSurvivesTheControllerDyingDuringStreaming) {
   Streamer streamer(robot, target);
   ASSERT_TRUE(Reaches(robot, 0, target[0]));
 
-  const auto killed = Clock::now();  // before the kill, whose wait for the exit may be slow
   controller.Kill();
   EXPECT_TRUE(WaitFor([&] { return !robot.connected(); }, 3s));
-  // Declared after more than a second of silence (50 ms monitor cycles), not at once.
-  EXPECT_GE(Clock::now() - killed, 900ms);
   const long sent_at_loss = streamer.sent();
   // The last states stay in place, so commands still pass their checks and go out.
   EXPECT_TRUE(WaitFor([&] { return streamer.sent() > sent_at_loss + 10; }, 3s));

@@ -112,6 +112,12 @@ TEST(PeriodicSchedulerTest, ReleasesAccumulateWhileTheFunctionIsBusy) {
   Counters calls(2);
   std::atomic<bool> gate{false};
   PeriodicScheduler scheduler(1, kPlain);
+  // Opens the gate on every way out, a failed assertion too: destroyed before the scheduler,
+  // whose destructor waits for the task that spins until then.
+  struct OpenOnExit {
+    std::atomic<bool>& gate;
+    ~OpenOnExit() { gate = true; }
+  } open_on_exit{gate};
   const auto slow = Add(
       scheduler,
       [&] {

@@ -170,8 +170,11 @@ TEST_F(ToolTest, PayloadCalibration) {
 
 TEST_F(ToolTest, PayloadCalibrationFailuresLeaveThePlanMode) {
   Tool tool(robot());
+  // The robot drops busy and reports the fault in one step, on two streams that arrive apart;
+  // 800 ms ends the calibration well between the client's busy checks (300 ms after the plan
+  // starts, then every second), so it reads busy, then the fault, never one without the other.
   sim().Update([](SimState& s) {
-    s.services.payload_calibration.duration = 300ms;
+    s.services.payload_calibration.duration = 800ms;
     s.services.payload_calibration.faults = true;
   });
   EXPECT_EQ(ErrorOf<std::runtime_error>([&] { tool.CalibratePayloadParams(true); }),

@@ -194,10 +194,10 @@ TEST_F(RobotSessionTest, ConnectionLostAfterASecondOfSilenceAndRegained) {
       },
       5s));
   const auto lost = steady_clock::now();
-  const std::string counts = "count " + std::to_string(at_pause) + " at the pause, " +
-                             std::to_string(last_count) + " from " +
-                             std::to_string(ms(last_counted - paused)) + " ms after it; lost " +
-                             std::to_string(ms(lost - paused)) + " ms after the pause";
+  const std::string counts = "count " + std::to_string(at_pause) + " at the pause; " +
+                             std::to_string(last_count) + " at +" +
+                             std::to_string(ms(last_counted - paused)) + " ms; lost at +" +
+                             std::to_string(ms(lost - paused)) + " ms";
   EXPECT_GE(ms(lost - last_counted), 950) << counts;
   EXPECT_LT(ms(lost - last_counted), 1500) << counts;
 

@@ -1,18 +1,36 @@
 #include "base/new_file.hpp"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
+#include <cstddef>
 
 namespace ostrel::base {
 namespace {
 
-// Short, so that it fits wherever the target's own name does.
+// Short, so that it fits wherever the target's own name does, and random, so that nobody else
+// in a shared directory can take the names beforehand. Empty, with errno set, when the kernel
+// gives no random bytes.
 std::string TemporaryName() {
-  static std::atomic<unsigned> counter{0};
-  return ".ostrel-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+  unsigned char bytes[8];
+  std::size_t got = 0;
+  while (got < sizeof bytes) {
+    const ssize_t n = ::getrandom(bytes + got, sizeof bytes - got, 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return {};
+    }
+    got += static_cast<std::size_t>(n);
+  }
+  static const char kHex[] = "0123456789abcdef";
+  std::string name = ".ostrel-";
+  for (const unsigned char byte : bytes) {
+    name += kHex[byte >> 4];
+    name += kHex[byte & 0xf];
+  }
+  return name + ".tmp";
 }
 
 // An unnamed file is named through its /proc link: linkat on the descriptor itself needs a
@@ -32,6 +50,7 @@ template <typename Make>
 bool NewFile::UnderFreshName(Make make) {
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = TemporaryName();
+    if (name.empty()) return false;
     if (make(name)) {
       name_ = std::move(name);
       return true;

@@ -14,7 +14,8 @@ namespace ostrel::base {
 // process killed while writing it leaves nothing behind. Elsewhere it is made under a fresh
 // hidden name, with the creation mode as its only protection. Either way it gets its name only
 // through Link, once complete, and loses it again when it goes without having been renamed.
-// Failures leave errno set.
+// The names (".ostrel-" and 16 random hex digits, ".tmp") cannot be foreseen by other users;
+// a name already taken is retried with another, up to 100 times. Failures leave errno set.
 class NewFile {
  public:
   // `dir`: the directory, open, which must outlive the file.

@@ -6,6 +6,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <limits>
 #include <utility>
@@ -48,28 +49,56 @@ bool HasExtendedAttributes(int fd) {
   return length != 0 && !(length < 0 && errno == ENOTSUP);
 }
 
-// Claims the blocks for `size` bytes without changing the file, so that a full disk or the
-// file-size limit fails here rather than part way through the rewrite.
-bool Reserve(int fd, std::size_t size) {
+// Checked before anything is written, on every path: a write past the limit would raise
+// SIGXFSZ, which ends the process by default.
+bool FitsSizeLimit(std::size_t size) {
   if (size > static_cast<std::size_t>(std::numeric_limits<off_t>::max())) return false;
   rlimit limit{};
-  if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY &&
-      size > limit.rlim_cur) {
-    return false;
+  return ::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY ||
+         size <= limit.rlim_cur;
+}
+
+bool WriteZeros(int fd, off_t from, off_t to) {
+  static const char kZeros[65536] = {};
+  while (from < to) {
+    const auto chunk = static_cast<std::size_t>(std::min<off_t>(to - from, sizeof kZeros));
+    const ssize_t written = ::pwrite(fd, kZeros, chunk, from);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    from += written;
   }
-  if (size == 0) return true;
+  return true;
+}
+
+// Claims the blocks for `size` bytes before the first old byte changes, so that a full disk
+// fails here rather than part way through the rewrite. A file system without fallocate gets the
+// room past the old end written with zeros and flushed instead (NFS reports a full disk only
+// then). A failure gives back what was claimed: cutting the file to its old size also frees the
+// blocks that a failed fallocate kept past the end (ext4 keeps them).
+bool Claim(int fd, std::size_t size) {
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) return false;
+  const off_t old_end = status.st_size;
+  const auto end = static_cast<off_t>(size);
+  if (end == 0) return true;
   int result = 0;
   do {
-    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size));
+    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, end);
   } while (result != 0 && errno == EINTR);
-  // A file system that cannot reserve is written without.
-  return result == 0 || errno == EOPNOTSUPP;
+  if (result == 0 || (errno == EOPNOTSUPP &&
+                      (end <= old_end || (WriteZeros(fd, old_end, end) && ::fsync(fd) == 0)))) {
+    return true;
+  }
+  [[maybe_unused]] const int given_back = ::ftruncate(fd, old_end);
+  return false;
 }
 
 // Rewrites an open regular file through its own inode: owner, mode, links, attributes and place
 // stay. Overwritten first and cut to length after, so that the blocks already held are reused.
 bool WriteInPlace(UniqueFd file, const void* data, std::size_t size) {
-  const bool ok = Reserve(file.get(), size) && WriteAll(file.get(), data, size) &&
+  const bool ok = Claim(file.get(), size) && WriteAll(file.get(), data, size) &&
                   ::ftruncate(file.get(), static_cast<off_t>(size)) == 0 &&
                   ::fsync(file.get()) == 0;
   return file.Close() && ok;
@@ -95,6 +124,15 @@ Outcome RenameOver(int dir, const char* name, const struct stat* existing, const
   // the saver's alone until it has the old owner and permissions.
   if (!file.Create(existing != nullptr ? 0600 : 0666)) return Refused(errno);
   if (existing != nullptr) {
+    // The old file has no extended attributes (or it would be rewritten in place), but the new
+    // one takes the directory's default ACL: removed before the mode is set, whose group bits
+    // would become the ACL's mask and open the file to the users that ACL names. Anything else
+    // it was given (a security label, say) the old file lacks, so it is rewritten in place.
+    if (::fremovexattr(file.fd(), "system.posix_acl_access") != 0 && errno != ENODATA &&
+        errno != ENOTSUP) {
+      return Refused(errno);
+    }
+    if (HasExtendedAttributes(file.fd())) return Outcome::kNotByRename;
     struct stat made {};
     if (::fstat(file.fd(), &made) != 0) return Outcome::kFailed;
     if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
@@ -125,7 +163,7 @@ bool WriteThroughLink(int dir, const char* name, const void* data, std::size_t s
 
 bool ReplaceFile(const fs::path& target, const void* data, std::size_t size) {
   const fs::path name = target.filename();
-  if (name.empty() || name == "." || name == "..") return false;
+  if (name.empty() || name == "." || name == ".." || !FitsSizeLimit(size)) return false;
   // Held open, so that every step works in the same directory.
   const UniqueFd dir(::open(target.has_parent_path() ? target.parent_path().c_str() : ".",
                             O_PATH | O_DIRECTORY | O_CLOEXEC));

@@ -2,18 +2,25 @@
 // out of inodes or blocks. The old content must survive each, and nothing readable by others
 // may show the new content before it is complete.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <iostream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -44,6 +51,22 @@ bool MakesUnnamedFiles(const fs::path& dir) {
 
 void StopHere(int) { ::raise(SIGSTOP); }
 
+// Makes this process's every write(2) raise SIGSYS instead of running, which StopHere turns into
+// a stop. The file-size limit cannot stop a saver there: it refuses an oversize content before
+// writing.
+bool StopAtEveryWrite() {
+  std::signal(SIGSYS, StopHere);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_write, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
 // A saver with the widest umask is stopped while it writes the new content of a root-only file,
 // then killed.
 TEST(ReplaceFile, TheNewContentHasNoNameUntilItIsComplete) {
@@ -58,11 +81,10 @@ TEST(ReplaceFile, TheNewContentHasNoNameUntilItIsComplete) {
   const pid_t saver = ::fork();
   if (saver == 0) {
     ::umask(0);
-    // The first write past the cap raises SIGXFSZ, which stops the saver right there.
-    std::signal(SIGXFSZ, StopHere);
-    const rlimit cap{4096, 4096};
-    if (::setrlimit(RLIMIT_FSIZE, &cap) != 0) ::_exit(2);
-    Save(file, std::string(100000, 'n'));
+    const std::string content(100000, 'n');
+    // The first write of the new content stops the saver right there.
+    if (!StopAtEveryWrite()) ::_exit(2);
+    Save(file, content);
     ::_exit(1);
   }
   int status = 0;
@@ -167,6 +189,89 @@ TEST(ReplaceFile, AFullFileSystemFailsTheSaveAndKeepsTheOldContent) {
     EXPECT_FALSE(Save(file, std::string(100000, 'n'))) << c.name;
     EXPECT_TRUE(ReadFile(file) == old_content) << c.name << ": the old content is gone";
     EXPECT_THAT(Entries(scratch.path()), ElementsAreArray(entries)) << c.name;
+  }
+}
+
+// Runs a program to its end; whether it succeeded.
+bool RunProgram(std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  int status = 0;
+  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
+         WEXITSTATUS(status) == 0;
+}
+
+// A file system image mounted over `at` through a loop device, in this process's own mount
+// namespace (which SmallTmpfs::Possible makes). Needs root.
+class LoopMount {
+ public:
+  LoopMount(const fs::path& image, const fs::path& at) : at_(at) {
+    mounted_ = RunProgram({"mount", "-o", "loop", image, at});
+  }
+  ~LoopMount() {
+    if (mounted_) ::umount2(at_.c_str(), 0);
+  }
+  LoopMount(const LoopMount&) = delete;
+  LoopMount& operator=(const LoopMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  fs::path at_;
+  bool mounted_ = false;
+};
+
+// A full disk fails an in-place rewrite before its first byte changes, and the room the save
+// claimed is free again after: on ext2, which has no fallocate, and on ext4, whose fallocate
+// keeps the blocks it got before it ran out.
+TEST(ReplaceFile, AFullDiskFailsARewriteInPlaceAndGivesTheRoomBack) {
+  if (::geteuid() != 0 || !SmallTmpfs::Possible()) {
+    GTEST_SKIP() << "mounting a file system image needs root";
+  }
+  if (!fs::exists("/dev/loop-control")) GTEST_SKIP() << "this machine has no loop devices";
+  const struct {
+    const char* type;
+    std::uintmax_t image_size;
+    std::size_t left;  // bytes left free before the save
+    std::size_t new_size;
+  } cases[] = {
+      {"ext2", 1 << 20, 0, 100000},
+      {"ext4", 4 << 20, 64 << 10, 1000000},
+  };
+  const std::string old_content(10000, 'o');
+  for (const auto& c : cases) {
+    ScratchDir scratch;
+    const fs::path image = scratch / "image";
+    WriteFile(image, "");
+    fs::resize_file(image, c.image_size);
+    ASSERT_TRUE(RunProgram({std::string("mkfs.") + c.type, "-q", "-F", image})) << c.type;
+    const fs::path root = scratch / "mounted";
+    fs::create_directories(root);
+    const LoopMount mount(image, root);
+    if (!mount.mounted()) GTEST_SKIP() << "no loop device could be set up for " << c.type;
+    const fs::path file = root / "file";
+    WriteFile(file, old_content);
+    fs::create_hard_link(file, root / "twin");  // so that it is rewritten in place
+    WriteFile(root / "spare", std::string(c.left, 's'));
+    std::vector<std::string> entries{"file", "lost+found", "twin"};
+    UseEveryBlock(root, entries);
+    fs::remove(root / "spare");
+    std::sort(entries.begin(), entries.end());
+    const UniqueFd dir(::open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statvfs before {};
+    ASSERT_TRUE(::syncfs(dir.get()) == 0 && ::fstatvfs(dir.get(), &before) == 0) << c.type;
+
+    EXPECT_FALSE(Save(file, std::string(c.new_size, 'n'))) << c.type;
+    EXPECT_TRUE(ReadFile(file) == old_content) << c.type << ": the old content is gone";
+    struct statvfs after {};
+    ASSERT_TRUE(::syncfs(dir.get()) == 0 && ::fstatvfs(dir.get(), &after) == 0) << c.type;
+    EXPECT_EQ(after.f_bfree, before.f_bfree) << c.type << ": the room claimed is still taken";
+    EXPECT_THAT(Entries(root), ElementsAreArray(entries)) << c.type;
   }
 }
 

@@ -1,6 +1,7 @@
 // Replacing a whole file: what the saved file keeps (mode, owner, links, attributes), who may
 // save where, and how symbolic links are left to the kernel.
 
+#include <fcntl.h>
 #include <grp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -8,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <csignal>
@@ -21,6 +23,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "base/unique_fd.hpp"
 #include "replace_file_support.hpp"
 #include "scratch_dir.hpp"
 
@@ -34,6 +37,7 @@ using test::Save;
 using test::ScratchDir;
 using test::WriteFile;
 using testing::ElementsAre;
+using testing::ElementsAreArray;
 
 constexpr uid_t kNobody = 65534;
 constexpr uid_t kOther = 4321;
@@ -151,6 +155,8 @@ TEST(ReplaceFile, KeepsOwnerModeAndLinksOrLeavesTheFileAsItWas) {
        kNone, true},
       {"set-id bits survive the change of owner", 0755, kOther, kOtherGroup, 06750, false, false,
        false, kNone, true},
+      // The saver's own user, so that only the group needs giving.
+      {"root's file of another group", 0755, 0, kNobody, 0640, false, false, false, kNone, true},
       {"a second hard link sees the new content", 0755, kOther, kOtherGroup, 0644, true, false,
        false, kNone, true},
       {"a symbolic link leads to the file", 0755, kOther, kOtherGroup, 0600, false, true, false,
@@ -204,6 +210,82 @@ TEST(ReplaceFile, KeepsOwnerModeAndLinksOrLeavesTheFileAsItWas) {
       EXPECT_TRUE(fs::is_symlink(scratch / "link")) << c.name;
     }
   }
+}
+
+// A content over the file-size limit, with SIGXFSZ at its default action (which ends the process):
+// every path refuses before it writes a byte, so the saver lives and the old file stays.
+TEST(ReplaceFile, TheFileSizeLimitFailsEverySaveBeforeItWrites) {
+  const struct {
+    const char* name;
+    bool old_file;
+    bool twin;         // a second hard link: rewritten in place
+    bool via_symlink;  // also rewritten in place
+  } cases[] = {
+      {"a brand-new file", false, false, false},
+      {"a plain file, renamed over", true, false, false},
+      {"a hard-linked file, rewritten in place", true, true, false},
+      {"a file reached through a symbolic link", true, false, true},
+  };
+  const std::string old_content = "old content";
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const fs::path file = dir / "file";
+    std::vector<std::string> entries{"file"};
+    if (c.old_file) WriteFile(file, old_content);
+    if (c.twin) {
+      fs::create_hard_link(file, dir / "twin");
+      entries.push_back("twin");
+    }
+    if (c.via_symlink) {
+      fs::create_symlink("file", dir / "link");
+      entries.push_back("link");
+    }
+    if (!c.old_file) entries.clear();
+    std::sort(entries.begin(), entries.end());
+
+    const pid_t child = ::fork();
+    if (child == 0) {
+      std::signal(SIGXFSZ, SIG_DFL);
+      const rlimit limit{8192, 8192};  // ulimit -f 8
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(2);
+      ::_exit(Save(c.via_symlink ? dir / "link" : file, std::string(100000, 'n')) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child) << c.name;
+    EXPECT_FALSE(WIFSIGNALED(status)) << c.name << ": ended by signal " << WTERMSIG(status);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << c.name << ": not refused";
+    if (c.old_file) {
+      EXPECT_EQ(ReadFile(file), old_content) << c.name;
+    }
+    EXPECT_THAT(Entries(dir.path()), ElementsAreArray(entries)) << c.name;
+  }
+}
+
+// Another user fills a shared directory with the temporary names a saver would take if they
+// could be foreseen: the process id and a counter, which has counted far fewer saves here.
+TEST(ReplaceFile, TemporaryNamesCannotBeTakenBeforehand) {
+  ScratchDir scratch;
+  const fs::path dir = scratch / "shared";
+  fs::create_directories(dir);
+  ASSERT_EQ(::chmod(dir.c_str(), 01777), 0);
+  WriteFile(dir / "file", "old");
+  std::vector<std::string> entries{"file", "made"};
+  for (int n = 0; n < 1000; ++n) {
+    const std::string name =
+        ".ostrel-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".tmp";
+    WriteFile(dir / name, "taken");
+    if (::geteuid() == 0) {
+      ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0);
+    }
+    entries.push_back(name);
+  }
+  std::sort(entries.begin(), entries.end());
+
+  EXPECT_TRUE(Save(dir / "file", "new"));  // the temporary is named to be renamed over
+  EXPECT_TRUE(Save(dir / "made", "new"));
+  EXPECT_EQ(ReadFile(dir / "file"), "new");
+  EXPECT_EQ(ReadFile(dir / "made"), "new");
+  EXPECT_THAT(Entries(dir), ElementsAreArray(entries));
 }
 
 // The machine's fs.protected_symlinks: 0 lets anyone follow any link; from 1 on, a link in a
@@ -308,6 +390,53 @@ TEST(ReplaceFile, KeepsExtendedAttributesAndAclEntries) {
     EXPECT_EQ(after.st_ino, before.st_ino) << c.attribute;
     EXPECT_THAT(Entries(dir.path()), ElementsAre("file")) << c.attribute;
   }
+}
+
+// Whether `user` (as its own group, with no others) may open `path` for reading.
+bool ReadableBy(uid_t user, const fs::path& path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(user) != 0 || ::setuid(user) != 0) ::_exit(2);
+    ::_exit(UniqueFd(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) ? 0 : 1);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "child set-up failed";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// A directory's default ACL gives another user access to new files. A file made before it,
+// without an ACL, must not gain that user as a reader when saved; a new file gets the access.
+TEST(ReplaceFile, AnOldFileTakesNoAclFromItsDirectory) {
+  if (::geteuid() != 0) GTEST_SKIP() << "reading as another user needs root";
+  constexpr std::uint32_t kAny = 0xffffffff;
+  // user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::---
+  const std::string acl =
+      Acl({{0x01, 6, kAny}, {0x02, 6, kNobody}, {0x04, 4, kAny}, {0x10, 6, kAny}, {0x20, 0, kAny}});
+  ScratchDir scratch;
+  ASSERT_EQ(::chmod(scratch.path().c_str(), 0755), 0);
+  const fs::path dir = scratch / "shared";
+  fs::create_directories(dir);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const fs::path file = dir / "file";
+  WriteFile(file, "old");
+  ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+  if (::setxattr(dir.c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0) {
+    ASSERT_EQ(errno, ENOTSUP);
+    GTEST_SKIP() << "the file system takes no ACL";
+  }
+  ASSERT_FALSE(ReadableBy(kNobody, file));
+
+  ASSERT_TRUE(Save(file, "new"));
+  EXPECT_EQ(ReadFile(file), "new");
+  EXPECT_EQ(StatOf(file).st_mode & 07777, 0640U);
+  EXPECT_EQ(AttributeOf(file, "system.posix_acl_access"), "none");
+  EXPECT_FALSE(ReadableBy(kNobody, file));
+
+  ASSERT_TRUE(Save(dir / "made", "new"));
+  EXPECT_NE(AttributeOf(dir / "made", "system.posix_acl_access"), "none");
+  EXPECT_TRUE(ReadableBy(kNobody, dir / "made"));
+  EXPECT_THAT(Entries(dir), ElementsAre("file", "made"));
 }
 
 }  // namespace

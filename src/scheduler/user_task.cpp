@@ -1,5 +1,7 @@
 #include "scheduler/user_task.hpp"
 
+#include <cxxabi.h>
+
 #include <stdexcept>
 #include <utility>
 
@@ -36,23 +38,34 @@ void UserTask::Abandon(std::shared_ptr<UserTask> task) {
   self.abandoned_self_ = std::move(task);
 }
 
-void UserTask::Run() {
+// A forced unwind is no C++ object: its handler binds the reference to null, which
+// UndefinedBehaviorSanitizer's null check would report.
+__attribute__((no_sanitize("null"))) void UserTask::Run() {
   running_.store(true);
-  if (!stop_requested_.load()) {
-    try {
-      for (;;) {
-        if (!semaphore_.Acquire(stop_requested_)) break;
-        if (stop_requested_.load()) break;
-        if (!task_) break;  // an empty function ends the task like one that throws
-        task_();
-        if (stop_requested_.load()) break;
-      }
-    } catch (...) {
-      // A throwing task ends silently; the other tasks and the timer go on.
+  // A destructor, so that a thread ended by pthread_exit or cancellation also does this.
+  struct OnThreadEnd {
+    UserTask& self;
+    ~OnThreadEnd() {
+      self.running_.store(false);
+      if (self.abandoned_self_) abandoned_task = std::move(self.abandoned_self_);
     }
+  } on_thread_end{*this};
+  if (stop_requested_.load()) return;
+  try {
+    for (;;) {
+      if (!semaphore_.Acquire(stop_requested_)) break;
+      if (stop_requested_.load()) break;
+      if (!task_) break;  // an empty function ends the task like one that throws
+      task_();
+      if (stop_requested_.load()) break;
+    }
+#if defined(__GLIBCXX__)  // libc++abi has no such type and cannot rethrow a forced unwind
+  } catch (abi::__forced_unwind&) {
+    throw;  // pthread_exit or cancellation: swallowed, the C library would abort the process
+#endif
+  } catch (...) {
+    // A throwing task ends silently; the other tasks and the timer go on.
   }
-  running_.store(false);
-  if (abandoned_self_) abandoned_task = std::move(abandoned_self_);
 }
 
 }  // namespace ostrel::scheduler

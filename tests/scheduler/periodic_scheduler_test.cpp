@@ -1,15 +1,13 @@
 #include "scheduler/periodic_scheduler.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <cstdio>
-#include <cstdlib>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +18,7 @@
 namespace ostrel::scheduler {
 namespace {
 
+using testing::Bounded;
 using testing::Counters;
 using testing::Eventually;
 using testing::LogLinesSince;
@@ -54,7 +53,7 @@ TEST(PeriodicSchedulerTest, ZeroPeriodIsRefusedBeforeAnyThreadStarts) {
 }
 
 TEST(PeriodicSchedulerTest, RefusedTasksLeaveTheTableAndThreadsUnchanged) {
-  PeriodicScheduler scheduler(1, kPlain);
+  Bounded<PeriodicScheduler> scheduler(1, kPlain);
   Add(scheduler, std::function<void()>([] {}), "arm", 1);
   const std::string add = "[ostrel::scheduler::PeriodicScheduler::AddTask] ";
   struct Case {
@@ -95,7 +94,7 @@ TEST(PeriodicSchedulerTest, RefusedTasksLeaveTheTableAndThreadsUnchanged) {
 // first on the interval's tick after adding.
 TEST(PeriodicSchedulerTest, TicksReleaseEachTaskEveryIntervalOverPeriodTicks) {
   Counters calls(3);
-  PeriodicScheduler scheduler(2, kPlain);
+  Bounded<PeriodicScheduler> scheduler(2, kPlain);
   Add(scheduler, calls.Counter(0), "every", 2);
   Add(scheduler, calls.Counter(1), "second", 5);
   Add(scheduler, calls.Counter(2), "third", 6);
@@ -111,7 +110,7 @@ TEST(PeriodicSchedulerTest, TicksReleaseEachTaskEveryIntervalOverPeriodTicks) {
 TEST(PeriodicSchedulerTest, ReleasesAccumulateWhileTheFunctionIsBusy) {
   Counters calls(2);
   std::atomic<bool> gate{false};
-  PeriodicScheduler scheduler(1, kPlain);
+  Bounded<PeriodicScheduler> scheduler(1, kPlain);
   // Opens the gate on every way out, a failed assertion too: destroyed before the scheduler,
   // whose destructor waits for the task that spins until then.
   struct OpenOnExit {
@@ -135,7 +134,7 @@ TEST(PeriodicSchedulerTest, ReleasesAccumulateWhileTheFunctionIsBusy) {
 
 TEST(PeriodicSchedulerTest, ThrowingOrEmptyFunctionEndsOnlyItsOwnThreadSilently) {
   Counters calls(2);
-  PeriodicScheduler scheduler(1, kPlain);
+  Bounded<PeriodicScheduler> scheduler(1, kPlain);
   const size_t log_before = LogSize();
   const auto thrower = Add(
       scheduler,
@@ -153,12 +152,45 @@ TEST(PeriodicSchedulerTest, ThrowingOrEmptyFunctionEndsOnlyItsOwnThreadSilently)
   EXPECT_TRUE(LogLinesSince(log_before, kError).empty());
 }
 
+// pthread_exit and cancellation end a thread by an unwind that a catch-all must pass on: the C
+// library aborts the whole process when one is swallowed.
+TEST(PeriodicSchedulerTest, ExitedOrCancelledThreadEndsOnlyItself) {
+#if defined(_LIBCPP_VERSION)
+  // Debian's libc++abi unwinds with LLVM's libunwind, glibc's forced unwind with libgcc's: the
+  // two crash in the personality routine before any frame of ours is reached.
+  GTEST_SKIP() << "forced unwinding needs libstdc++ here";
+#endif
+  Counters calls(3);
+  Bounded<PeriodicScheduler> scheduler(1, kPlain);
+  const auto exited = Add(
+      scheduler,
+      [&] {
+        calls.Bump(0);
+        if (calls.Get(0) == 2) pthread_exit(nullptr);
+      },
+      "exited", 1);
+  const auto cancelled = Add(
+      scheduler,
+      [&] {
+        calls.Bump(1);
+        if (calls.Get(1) == 2) {
+          pthread_cancel(pthread_self());
+          pthread_testcancel();
+        }
+      },
+      "cancelled", 1);
+  Add(scheduler, calls.Counter(2), "steady", 1);
+  for (int tick = 1; tick <= 5; ++tick) scheduler.Tick();
+  ASSERT_TRUE(calls.WaitFor({2, 2, 5}));
+  EXPECT_TRUE(Eventually([&] { return !exited->running() && !cancelled->running(); }));
+}
+
 TEST(PeriodicSchedulerTest, DestructionEndsWaitingTasksAndWaitsForARunningOne) {
   std::atomic<bool> idle_called{false};
   std::atomic<bool> entered{false};
   std::atomic<bool> finished{false};
   {
-    PeriodicScheduler scheduler(1, kPlain);
+    Bounded<PeriodicScheduler> scheduler(1, kPlain);
     Add(
         scheduler, [&] { idle_called = true; }, "idle", 2);
     Add(
@@ -183,7 +215,7 @@ TEST(PeriodicSchedulerTest, PendingReleasesStopAtTheirMaximumAndDestructionStill
   constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
   Counters calls(1);
   std::atomic<bool> gate{false};
-  auto scheduler = std::make_unique<PeriodicScheduler>(1, kPlain);
+  auto scheduler = std::make_unique<Bounded<PeriodicScheduler>>(1, kPlain);
   auto stuck = Add(
       *scheduler,
       [&] {
@@ -201,18 +233,7 @@ TEST(PeriodicSchedulerTest, PendingReleasesStopAtTheirMaximumAndDestructionStill
   EXPECT_GT(stuck->pending_releases(), 0);
 
   stuck.reset();  // the table's reference is the last: destruction stops and joins the task
-  std::atomic<bool> destroyed{false};
-  std::thread destroyer([&] {
-    scheduler.reset();
-    destroyed = true;
-  });
-  if (!Eventually([&] { return destroyed.load(); })) {
-    // The task thread still uses this test's locals: nothing can safely go on.
-    ADD_FAILURE() << "destruction still blocked after 10 s";
-    std::fflush(stdout);
-    std::_Exit(1);
-  }
-  destroyer.join();
+  scheduler.reset();
 }
 
 // Real timer: counters keep their values across Stop and Start, and a task added after a Stop
@@ -220,7 +241,7 @@ TEST(PeriodicSchedulerTest, PendingReleasesStopAtTheirMaximumAndDestructionStill
 TEST(PeriodicSchedulerTest, CountdownsSurviveStopAndStartAndNewTasksCountFromStart) {
   constexpr std::int32_t kClock = 1'000'000;
   Counters calls(2);
-  PeriodicScheduler scheduler(1, kPlain);
+  Bounded<PeriodicScheduler> scheduler(1, kPlain);
   Add(scheduler, calls.Counter(0), "tenth", 10);
   Add(
       scheduler, [] {}, "clock", kClock);
@@ -247,7 +268,7 @@ TEST(PeriodicSchedulerTest, CountdownsSurviveStopAndStartAndNewTasksCountFromSta
 // Stop must not return while a tick still walks the table that AddTask is about to grow.
 TEST(PeriodicSchedulerTest, AddTaskRightAfterStopIsSafeWhileTheTimerRuns) {
   Counters calls(1);
-  PeriodicScheduler scheduler(1, kPlain);
+  Bounded<PeriodicScheduler> scheduler(1, kPlain);
   constexpr int kRounds = 40;
   for (int round = 0; round < kRounds; ++round) {
     Add(scheduler, calls.Counter(0), "task " + std::to_string(round), 1);

@@ -157,6 +157,10 @@ TEST(PosixThreadTest, UnprivilegedSetupFailsAtThePriorityStepAndNeverRunsTheBody
 TEST(PosixThreadTest, RefusedMemoryLockWarnsOnceAndTheThreadStillRuns) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "the sanitizer runtime replaces mlockall";
+#elif defined(__has_feature)  // clang names its sanitizers only this way
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizer runtime replaces mlockall";
+#endif
 #endif
   const std::string out = RunInChild([] {
     if (!testing::ForbidMemoryLock()) return std::string("setup");

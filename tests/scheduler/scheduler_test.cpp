@@ -1,5 +1,6 @@
 #include <ostrel/orva/scheduler.hpp>
 
+#include <pthread.h>
 #include <sched.h>
 #include <time.h>
 #include <unistd.h>
@@ -21,6 +22,7 @@
 namespace ostrel::orva {
 namespace {
 
+using scheduler::testing::Bounded;
 using scheduler::testing::Counters;
 using scheduler::testing::Eventually;
 using scheduler::testing::LogLinesSince;
@@ -43,7 +45,7 @@ struct Refusal {
 };
 
 TEST(SchedulerTest, AddTaskRefusalsInCheckOrderWithExactTexts) {
-  Scheduler scheduler;
+  Bounded<Scheduler> scheduler;
   ASSERT_EQ(scheduler.min_priority(), sched_get_priority_min(SCHED_FIFO));
   ASSERT_EQ(scheduler.max_priority(), sched_get_priority_max(SCHED_FIFO) - 1);
   const int max = scheduler.max_priority();
@@ -90,7 +92,7 @@ TEST(SchedulerTest, AddTaskRefusalsInCheckOrderWithExactTexts) {
 }
 
 TEST(SchedulerTest, AcceptsTheBoundaryValuesAndCountsOnlyAddedTasks) {
-  Scheduler scheduler;
+  Bounded<Scheduler> scheduler;
   scheduler.AddTask([] {}, "", 1, 0, -1);  // an empty name is a name
   scheduler.AddTask([] {}, "Arm", 1, scheduler.min_priority(), -1);
   scheduler.AddTask([] {}, "arm", 1000, scheduler.max_priority(), -1);
@@ -123,7 +125,7 @@ TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
   std::mutex mutex;
   std::vector<std::int64_t> starts;
   starts.reserve(4096);
-  Scheduler scheduler;
+  Bounded<Scheduler> scheduler;
   scheduler.AddTask(
       [&] {
         {
@@ -157,7 +159,7 @@ TEST(SchedulerTest, RunsTasksAtTheirIntervalsOnTheRealClock) {
 
 TEST(SchedulerTest, TaskAddedAfterStopRunsAfterTheNextStart) {
   Counters calls(2);
-  Scheduler scheduler;
+  Bounded<Scheduler> scheduler;
   scheduler.AddTask(calls.Counter(0), "first", 1, 0, -1);
   scheduler.Start();
   ASSERT_TRUE(calls.WaitUntil([](const std::vector<int>& c) { return c[0] >= 3; }));
@@ -174,7 +176,7 @@ TEST(SchedulerTest, DestroyingAStartedSchedulerWaitsForRunningFunctions) {
   std::atomic<int> entered{0};
   std::atomic<int> finished{0};
   {
-    Scheduler scheduler;
+    Bounded<Scheduler> scheduler;
     for (const char* name : {"one", "two"}) {
       scheduler.AddTask(
           [&] {
@@ -196,7 +198,7 @@ TEST(SchedulerTest, SchedulerDestroyedByItsOwnTaskStopsTheOthers) {
   Counters calls(2);
   std::atomic<bool> start_returned{false};
   std::atomic<bool> returned{false};
-  auto scheduler = std::make_unique<Scheduler>();
+  auto scheduler = std::make_unique<Bounded<Scheduler>>();
   Scheduler* raw = scheduler.get();
   const size_t log_before = LogSize();
   raw->AddTask(calls.Counter(0), "other", 1, 0, -1);
@@ -221,6 +223,33 @@ TEST(SchedulerTest, SchedulerDestroyedByItsOwnTaskStopsTheOthers) {
                 "destroyed its own scheduler; its thread is left to end when the task returns"});
 }
 
+// The destroying task then ends its thread by pthread_exit: the task it leaves behind is still
+// freed once the thread has ended (its function, and what that holds, goes with it).
+TEST(SchedulerTest, TaskThatDestroysItsSchedulerAndExitsItsThreadIsFreed) {
+#if defined(_LIBCPP_VERSION)
+  GTEST_SKIP() << "forced unwinding needs libstdc++ here (see the periodic scheduler's test)";
+#endif
+  std::atomic<bool> start_returned{false};
+  std::atomic<bool> entered{false};
+  std::atomic<bool> destroyed{false};
+  auto held = std::make_shared<int>(0);
+  const std::weak_ptr<int> held_by_task = held;
+  auto scheduler = std::make_unique<Bounded<Scheduler>>();
+  Scheduler* raw = scheduler.get();
+  raw->AddTask(
+      [&, held] {
+        if (!start_returned.load() || entered.exchange(true)) return;
+        scheduler.reset();
+        destroyed = true;
+        pthread_exit(nullptr);
+      },
+      "exits", 1, 0, -1);
+  held.reset();
+  raw->Start();
+  start_returned = true;
+  EXPECT_TRUE(Eventually([&] { return destroyed.load() && held_by_task.expired(); }));
+}
+
 // A task that stops its scheduler when its work is done while the owner destroys it (say on a
 // time-out): the destructor waits for the task, and the task's calls find the scheduler intact.
 // The task makes its calls only once the timer thread has ended, that is once destruction is
@@ -230,7 +259,7 @@ TEST(SchedulerTest, TaskCallsWhileItsOwnerDestroysTheSchedulerAreHarmless) {
   std::atomic<bool> timer_ended{false};
   std::atomic<int> stop_refusals{0};
   std::atomic<size_t> seen_tasks{0};
-  auto scheduler = std::make_unique<Scheduler>();
+  auto scheduler = std::make_unique<Bounded<Scheduler>>();
   Scheduler* raw = scheduler.get();
   const pid_t timer = scheduler::testing::TopPriorityThreadId();
   ASSERT_NE(timer, -1);

@@ -1,7 +1,7 @@
 #pragma once
 
 // Helpers of the scheduler tests: a forked child with fewer privileges, waiting on counters
-// bumped by task threads, and the process's log lines.
+// bumped by task threads, a bound on a scheduler's destruction, and the process's log lines.
 
 #include <linux/capability.h>
 #include <sched.h>
@@ -12,12 +12,15 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -156,6 +159,55 @@ inline bool Eventually(const std::function<bool()>& done) {
   }
   return true;
 }
+
+// Bounds the destruction of the object it is a base of: armed as that destruction begins, it ends
+// the process with a failure naming the test unless the destruction ends within 10 s. A task
+// thread that misses its wake-up would otherwise stall the destructor until the test's timeout,
+// and nothing can safely go on while it may still use the test's locals.
+class DestructionBound {
+ protected:
+  DestructionBound() = default;
+  ~DestructionBound() {
+    if (!watchdog_.joinable()) return;
+    {
+      const std::lock_guard<std::mutex> lock(mutex_);
+      destroyed_ = true;
+    }
+    destroyed_changed_.notify_all();
+    watchdog_.join();
+  }
+
+  void Arm() {
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const std::string where =
+        test != nullptr ? std::string(test->test_suite_name()) + "." + test->name() : "no test";
+    watchdog_ = std::thread([this, where] {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (destroyed_changed_.wait_for(lock, std::chrono::seconds(10), [&] { return destroyed_; })) {
+        return;
+      }
+      ADD_FAILURE() << "destruction of the scheduler in " << where
+                    << " still blocked after 10 s: a task thread did not end (a lost wake-up?)";
+      std::fflush(stdout);
+      std::_Exit(1);
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable destroyed_changed_;
+  bool destroyed_ = false;
+  std::thread watchdog_;
+};
+
+// A scheduler (T) whose destruction is bounded as above, also when a failed assertion leaves the
+// test early. The bound's base is destroyed after T's, so it sees T's destruction end.
+template <typename T>
+class Bounded : private DestructionBound, public T {
+ public:
+  using T::T;
+  ~Bounded() { Arm(); }
+};
 
 // Threads of this process, from /proc.
 inline int ThreadCount() {

@@ -21,9 +21,15 @@ namespace ostrel::orva {
  *
  * Each tick counts down every task's interval; a task whose count reaches zero gets one release
  * and runs its function once per release. Releases accumulate: a function that runs longer than
- * its interval runs again at once for every release that arrived meanwhile, and nothing is
- * dropped. A function that throws ends its own thread silently; the other tasks keep running.
- * Tasks cannot be removed; they live until the Scheduler is destroyed.
+ * its interval runs again at once for every release that arrived meanwhile. Ticks are not made
+ * up: the timer ticks at most once per wake-up, and when a tick ends more than one period after
+ * its own due time (the wake-up came late or the tick was slow, as on a loaded machine), the next
+ * tick and every other one already due are dropped, and ticking resumes one period after that
+ * moment. The tasks then get fewer releases than the time elapsed divided by their intervals.
+ *
+ * A function that throws, calls pthread_exit() or is cancelled ends its own thread silently; the
+ * other tasks keep running (the last two only in a build against libstdc++: with libc++ the
+ * process ends). Tasks cannot be removed; they live until the Scheduler is destroyed.
  */
 class OSTREL_ORVA_API Scheduler {
  public:
@@ -40,8 +46,12 @@ class OSTREL_ORVA_API Scheduler {
    * other call from outside its tasks.
    *
    * A task function that calls Start(), Stop(), AddTask() or num_tasks() while the destructor
-   * waits for it is safe: ticking no longer resumes, so Start() and Stop() have no effect, and a
-   * task added then is accepted, counted by num_tasks() and joined without ever running.
+   * waits for it is safe: ticking never resumes, so Start() and Stop() change only whether the
+   * scheduler counts as started, and each behaves as documented below on that state (Stop()
+   * throws std::logic_error when not started). So AddTask() throws std::logic_error ("Scheduler
+   * already started") if the scheduler was started when destruction began and not stopped since,
+   * or started again by a task; otherwise the task is accepted, counted by num_tasks() and joined
+   * without ever running.
    *
    * A task function may destroy its own scheduler: the timer and every other task are stopped
    * and joined as above, an ERROR line is logged, and the destroying task's own thread ends

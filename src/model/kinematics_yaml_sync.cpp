@@ -11,6 +11,7 @@
 #include "base/replace_file.hpp"
 #include "logger/logger.hpp"
 #include "model/fetched_urdf.hpp"
+#include "model/model_file_sync.hpp"
 #include "model/urdf_origin.hpp"
 
 namespace ostrel::orva_impl::model_files {
@@ -34,6 +35,11 @@ void SetTriple(YAML::Node joint, const std::array<const char*, 3>& keys,
   for (int i = 0; i < 3; ++i) joint[keys[static_cast<std::size_t>(i)]] = Scalar(values[i]);
 }
 
+// A template part that keys are set in: yaml-cpp's own exception for indexing the wrong kind.
+void RequireMapOrNull(const YAML::Node& node, const std::string& key) {
+  if (!node.IsMap() && !node.IsNull()) throw YAML::BadSubscript(node.Mark(), key);
+}
+
 }  // namespace
 
 std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSource& fetch_urdf) {
@@ -41,7 +47,10 @@ std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSourc
     return std::invalid_argument(kTag + "Failed to load template YAML at [" + template_path + "]");
   };
   std::string text;
-  if (!base::ReadRegularFile(template_path, text)) throw not_loaded();
+  if (base::ReadRegularFile(template_path, kTemplateLimit, text).status !=
+      base::RegularFileRead::Status::kRead) {
+    throw not_loaded();
+  }
   YAML::Node document;
   try {
     document = YAML::Load(text);
@@ -55,14 +64,18 @@ std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSourc
   tinyxml2::XMLDocument source;
   const tinyxml2::XMLElement& robot = FetchRobotElement(source, fetch_urdf, kTag);
 
+  // Keys set on a sequence would turn it into a map of its indices, so it is refused as a
+  // scalar is; a null entry is an empty one and becomes a map.
+  RequireMapOrNull(kinematics, "kinematics");
   std::size_t count = 0;
   for (const tinyxml2::XMLElement* joint = robot.FirstChildElement("joint"); joint != nullptr;
        joint = joint->NextSiblingElement("joint")) {
     const char* name = joint->Attribute("name");
     if (name == nullptr || !static_cast<const YAML::Node&>(kinematics)[name]) continue;
+    YAML::Node entry = kinematics[name];
+    RequireMapOrNull(entry, name);
     const std::optional<rigid::JointOrigin> origin = rigid::ReadJointOrigin(*joint);
     if (!origin) continue;
-    YAML::Node entry = kinematics[name];
     if (origin->xyz) SetTriple(entry, {"x", "y", "z"}, *origin->xyz);
     if (origin->rpy) SetTriple(entry, {"roll", "pitch", "yaw"}, *origin->rpy);
     ++count;

@@ -1,13 +1,18 @@
 #pragma once
 
-// Copying the joint origins of the robot's own URDF into description files of the application,
-// in place: a URDF template and a kinematics YAML template.
+// Copying the joint origins of the robot's own URDF into description files of the application:
+// a URDF template and a kinematics YAML template, each saved with ReplaceFile.
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
 namespace ostrel::orva_impl::model_files {
+
+// Largest template read: far above any real one, and a bound on the memory a file that claims
+// terabytes (a sparse one) could take. A larger template is refused with the load text.
+inline constexpr std::uintmax_t kTemplateLimit = 64 * 1024 * 1024;
 
 // Fetches the robot's URDF text; false when the robot does not deliver it.
 using UrdfSource = std::function<bool(std::string& urdf)>;

@@ -6,6 +6,7 @@
 #include "base/read_regular_file.hpp"
 #include "base/replace_file.hpp"
 #include "model/fetched_urdf.hpp"
+#include "model/model_file_sync.hpp"
 
 namespace ostrel::orva_impl::model_files {
 namespace {
@@ -27,7 +28,8 @@ void SyncUrdfTemplate(const std::string& template_path, const UrdfSource& fetch_
   tinyxml2::XMLDocument target;
   tinyxml2::XMLElement* target_robot = nullptr;
   std::string text;
-  if (base::ReadRegularFile(template_path, text) &&
+  if (base::ReadRegularFile(template_path, kTemplateLimit, text).status ==
+          base::RegularFileRead::Status::kRead &&
       target.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS) {
     target_robot = target.FirstChildElement("robot");
   }

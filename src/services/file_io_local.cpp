@@ -1,9 +1,9 @@
 #include "services/file_io_local.hpp"
 
-#include <fstream>
 #include <stdexcept>
 #include <system_error>
 
+#include "base/read_regular_file.hpp"
 #include "base/replace_file.hpp"
 #include "client/crc32.hpp"
 #include "logger/logger.hpp"
@@ -18,30 +18,6 @@ using middleware2::Logger;
 using orva_impl::Failed;
 using orva_impl::RpcResult;
 using orva_impl::Succeeded;
-
-RpcResult ReadRawBytes(const fs::path& path, std::vector<std::uint8_t>& bytes, std::int32_t& crc) {
-  std::ifstream file(path, std::ios::binary);
-  if (!file.is_open()) {
-    Logger::LogDebugFormat("Failed to open file [{}]", path.string());
-    return Failed("Failed to open file");
-  }
-  file.seekg(0, std::ios::end);
-  const std::streamoff size = file.tellg();
-  file.seekg(0, std::ios::beg);
-  if (size < 0 || !file) {
-    Logger::LogDebugFormat("Failed to read file [{}] into raw bytes", path.string());
-    return Failed("Failed to read file into raw bytes");
-  }
-  std::vector<std::uint8_t> content(static_cast<std::size_t>(size));
-  file.read(reinterpret_cast<char*>(content.data()), size);
-  if (file.fail() || file.bad()) {
-    Logger::LogDebugFormat("Failed to read file [{}] into raw bytes", path.string());
-    return Failed("Failed to read file into raw bytes");
-  }
-  crc = static_cast<std::int32_t>(orva_impl::Crc32(content.data(), content.size()));
-  bytes = std::move(content);
-  return Succeeded();
-}
 
 RpcResult SaveRawBytes(const fs::path& path, const std::vector<std::uint8_t>& bytes) {
   if (base::ReplaceFile(path, bytes.data(), bytes.size())) return Succeeded();
@@ -61,17 +37,15 @@ std::vector<std::uint8_t> LoadForUpload(const fs::path& path, std::string_view s
                                                std::to_string(size) + "/" +
                                                std::to_string(kUploadLimit) + " bytes)"));
   };
-  std::error_code error;
-  if (!fs::is_regular_file(path, error)) {
-    Logger::LogDebugFormat("Failed to open file [{}]", path.string());
+  std::string content;
+  const base::RegularFileRead read = base::ReadRegularFile(path, kUploadLimit, content);
+  if (read.status == base::RegularFileRead::Status::kTooLarge) throw over_limit(read.size);
+  if (read.status != base::RegularFileRead::Status::kRead) {
+    Logger::LogDebugFormat("Failed to read file [{}]", path.string());
     throw not_loaded();
   }
-  const std::uintmax_t size = fs::file_size(path, error);
-  if (error) throw not_loaded();
-  if (size > kUploadLimit) throw over_limit(size);
-  std::vector<std::uint8_t> bytes;
-  if (!ReadRawBytes(path, bytes, crc).ok) throw not_loaded();
-  if (bytes.size() > kUploadLimit) throw over_limit(bytes.size());  // grew since
+  std::vector<std::uint8_t> bytes(content.begin(), content.end());
+  crc = static_cast<std::int32_t>(orva_impl::Crc32(bytes.data(), bytes.size()));
   return bytes;
 }
 

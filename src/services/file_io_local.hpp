@@ -18,16 +18,14 @@ namespace services {
 // Largest file an upload carries.
 inline constexpr std::uintmax_t kUploadLimit = 1000000;
 
-// Reads a whole file and its CRC-32; the message reaches only the log.
-orva_impl::RpcResult ReadRawBytes(const std::filesystem::path& path,
-                                  std::vector<std::uint8_t>& bytes, std::int32_t& crc);
 // Writes a whole file (see ReplaceFile); the message reaches only the log.
 orva_impl::RpcResult SaveRawBytes(const std::filesystem::path& path,
                                   const std::vector<std::uint8_t>& bytes);
 
-// Reads a file to upload. `kind` names it in the texts ("trajectory file", "project file").
-// The size is taken from the file system before reading, so only a regular file within the
-// limit is ever read. Throws std::invalid_argument (cannot be loaded) or std::length_error.
+// Reads a file to upload and its CRC-32. `kind` names it in the texts ("trajectory file",
+// "project file"). The path is opened once without waiting (see ReadRegularFile): only a regular
+// file is read, and no more than the limit and one buffer. Throws std::invalid_argument (missing,
+// unreadable, no regular file) or std::length_error (above the limit).
 std::vector<std::uint8_t> LoadForUpload(const std::filesystem::path& path, std::string_view scope,
                                         std::string_view kind, std::int32_t& crc);
 

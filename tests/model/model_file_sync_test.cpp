@@ -156,21 +156,16 @@ TEST(SyncUrdfTemplate, FailuresLeaveTheTemplateByteIdentical) {
       SyncUrdfTemplate, "[ostrel::orva::Model::SyncURDF] ");
 }
 
-// A template that is no regular file is refused with the load text before the robot is asked,
-// and without waiting: opening a FIFO for reading would wait for a writer.
-TEST(ModelFileSync, RefusesATemplateThatIsNoFileWithoutWaiting) {
-  ScratchDir dir;
-  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-  fs::create_symlink("fifo", dir / "link_to_fifo");
-  fs::create_directories(dir / "a_directory");
+// Both syncs refuse each template with their load texts, before the robot is asked.
+void ExpectLoadRefusedUnasked(const std::vector<fs::path>& templates) {
   int calls = 0;
   const UrdfSource counted = [&calls](std::string& out) {
     ++calls;
     out = kRobotUrdf;
     return true;
   };
-  for (const char* name : {"fifo", "link_to_fifo", "a_directory"}) {
-    const std::string path = (dir / name).string();
+  for (const fs::path& template_path : templates) {
+    const std::string path = template_path.string();
     EXPECT_EQ(
         test::Outcome([&] { SyncUrdfTemplate(path, counted); }),
         "invalid_argument: [ostrel::orva::Model::SyncURDF] Failed to load template URDF at [" +
@@ -181,7 +176,35 @@ TEST(ModelFileSync, RefusesATemplateThatIsNoFileWithoutWaiting) {
                   path + "]");
   }
   EXPECT_EQ(calls, 0);
+}
+
+// A template that is no regular file is refused with the load text before the robot is asked,
+// and without waiting: opening a FIFO for reading would wait for a writer.
+TEST(ModelFileSync, RefusesATemplateThatIsNoFileWithoutWaiting) {
+  ScratchDir dir;
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  fs::create_symlink("fifo", dir / "link_to_fifo");
+  fs::create_directories(dir / "a_directory");
+  ExpectLoadRefusedUnasked({dir / "fifo", dir / "link_to_fifo", dir / "a_directory"});
   EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+}
+
+// A template above the limit is refused with the load text, before the robot is asked and
+// without reading it: a sparse file can claim terabytes.
+TEST(ModelFileSync, RefusesATemplateAboveTheLimitUnread) {
+  ScratchDir dir;
+  const struct {
+    const char* name;
+    std::uintmax_t size;
+  } templates[] = {{"terabyte", std::uintmax_t{1} << 40}, {"just_over", kTemplateLimit + 1}};
+  for (const auto& t : templates) {
+    WriteFile(dir / t.name, "<robot/>");
+    std::error_code error;
+    fs::resize_file(dir / t.name, t.size, error);
+    if (error) GTEST_SKIP() << "the file system refuses a sparse file: " << error.message();
+  }
+  ExpectLoadRefusedUnasked({dir / "terabyte", dir / "just_over"});
+  for (const auto& t : templates) EXPECT_EQ(fs::file_size(dir / t.name), t.size) << t.name;
 }
 
 // Lets this process write no file past a few bytes while it lives, so that a save fails.
@@ -244,10 +267,11 @@ kinematics:
   j4: {x: 4}
   j5: {x: 5}
   j6: {}
+  j3:
   absent: {x: 3}
 other: [1, 2]
 )");
-  EXPECT_EQ(SyncKinematicsYaml((dir / "k.yaml").string(), Serving(kRobotUrdf)), 3U);
+  EXPECT_EQ(SyncKinematicsYaml((dir / "k.yaml").string(), Serving(kRobotUrdf)), 4U);
   const std::string text = ReadFile(dir / "k.yaml");
   EXPECT_EQ(text.find('#'), std::string::npos);  // comments are not kept
   const YAML::Node result = YAML::Load(text);
@@ -258,7 +282,7 @@ other: [1, 2]
     return names;
   };
   EXPECT_THAT(keys(result), ElementsAre("robot", "kinematics", "other"));
-  EXPECT_THAT(keys(kinematics), ElementsAre("j1", "j2", "j4", "j5", "j6", "absent"));
+  EXPECT_THAT(keys(kinematics), ElementsAre("j1", "j2", "j4", "j5", "j6", "j3", "absent"));
   EXPECT_THAT(keys(kinematics["j1"]), ElementsAre("x", "y", "z", "roll", "pitch", "yaw", "extra"));
   EXPECT_THAT(keys(kinematics["j2"]), ElementsAre("a", "x", "y", "z"));  // appended, no rpy
   EXPECT_EQ(kinematics["j1"]["z"].as<double>(), 0.155);
@@ -266,6 +290,8 @@ other: [1, 2]
   EXPECT_EQ(kinematics["j1"]["yaw"].as<double>(), 1.5707963);
   EXPECT_EQ(kinematics["j1"]["extra"].as<std::string>(), "keep");
   EXPECT_EQ(kinematics["j2"]["z"].as<double>(), 3.0);
+  EXPECT_THAT(keys(kinematics["j3"]), ElementsAre("x", "y", "z", "roll", "pitch", "yaw"));  // empty
+  EXPECT_EQ(kinematics["j3"]["pitch"].as<double>(), 0.5);
   EXPECT_EQ(kinematics["j4"]["x"].as<int>(), 4);  // no origin on the robot
   EXPECT_EQ(kinematics["j5"]["x"].as<int>(), 5);  // short xyz: skipped, not garbage
   EXPECT_EQ(kinematics["absent"]["x"].as<int>(), 3);
@@ -308,6 +334,14 @@ TEST(SyncKinematicsYaml, FailuresLeaveTheTemplateByteIdentical) {
            true},
           {"kinematics: 3\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
           {"kinematics:\n  j1: 3\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
+          // Setting keys would turn a sequence into a map of its indices.
+          {"kinematics: [j1, j2]\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
+          {"kinematics:\n  - j1: {x: 1}\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
+          {"kinematics:\n  j2: [1, 2]\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
+          // Also for a joint the robot gives no origin, and after a joint already set.
+          {"kinematics:\n  j4: [1]\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
+          {"kinematics:\n  j1: {x: 1}\n  j3: [1]\n", Serving(kRobotUrdf), "YAML::BadSubscript", "",
+           true},
       },
       SyncKinematicsYaml, "[ostrel::orva::Model::SyncKinematicsYAML] ");
 }

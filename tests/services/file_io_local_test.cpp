@@ -43,14 +43,24 @@ TEST(LoadForUpload, ReadsUpToTheLimitAndRefusesMore) {
                 [&] { LoadForUpload(dir / "over", "FileIO::UploadProject", "project file", crc); }),
             "[ostrel::orva::FileIO::UploadProject] Size of the project file [" +
                 (dir / "over").string() + "] has exceeded limit (1000001/1000000 bytes)");
+  // A sparse file claiming a terabyte is refused from its size, not read.
+  std::error_code error;
+  fs::resize_file(dir / "empty", std::uintmax_t{1} << 40, error);
+  if (error) GTEST_SKIP() << "the file system refuses a sparse file: " << error.message();
+  EXPECT_EQ(ErrorOf<std::length_error>([&] {
+              LoadForUpload(dir / "empty", "FileIO::UploadTrajFile", "trajectory file", crc);
+            }),
+            "[ostrel::orva::FileIO::UploadTrajFile] Size of the trajectory file [" +
+                (dir / "empty").string() + "] has exceeded limit (1099511627776/1000000 bytes)");
 }
 
 TEST(LoadForUpload, RefusesWhatIsNotARegularFileWithoutReadingIt) {
   ScratchDir dir;
   ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);  // reading it would block for ever
+  fs::create_symlink("fifo", dir / "link_to_fifo");
   fs::create_directories(dir / "subdir");
   std::int32_t crc = 0;
-  for (const char* name : {"missing", "fifo", "subdir"}) {
+  for (const char* name : {"missing", "fifo", "link_to_fifo", "subdir"}) {
     EXPECT_EQ(ErrorOf<std::invalid_argument>([&] {
                 LoadForUpload(dir / name, "FileIO::UploadTrajFile", "trajectory file", crc);
               }),

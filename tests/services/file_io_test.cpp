@@ -211,6 +211,29 @@ TEST_F(FileIOTest, UploadsAProjectAsItsTwoFilesInIdleOnly) {
   EXPECT_EQ(sim().files().project_files.at(".proj"), BytesOf("half proj"));
 }
 
+// Opening a FIFO for reading would wait for a writer; both uploads refuse it, also behind a
+// symbolic link, with the text of a file that cannot be loaded, and send nothing.
+TEST_F(FileIOTest, UploadsRefuseAFifoWithoutWaitingOrAsking) {
+  ScratchDir dir;
+  fs::create_directories(dir / "cell");
+  ASSERT_EQ(::mkfifo((dir / "piped.traj").c_str(), 0600), 0);
+  fs::create_symlink("piped.traj", dir / "linked.traj");
+  ASSERT_EQ(::mkfifo((dir / "cell" / "cell.proj").c_str(), 0600), 0);
+  FileIO file_io(robot());
+  EnterMode(Mode::IDLE);
+  sim().ClearLogs();
+  for (const char* name : {"piped.traj", "linked.traj"}) {
+    EXPECT_EQ(
+        ErrorOf<std::invalid_argument>([&] { file_io.UploadTrajFile(dir.path().string(), name); }),
+        "[ostrel::orva::FileIO::UploadTrajFile] Failed to load trajectory file [" +
+            (dir / name).string() + "]");
+  }
+  EXPECT_EQ(ErrorOf<std::invalid_argument>([&] { file_io.UploadProject((dir / "cell").string()); }),
+            "[ostrel::orva::FileIO::UploadProject] Failed to load project file [" +
+                (dir / "cell" / "cell.proj").string() + "]");
+  EXPECT_THAT(Requests(), IsEmpty());
+}
+
 TEST_F(FileIOTest, DownloadsAProjectIntoItsOwnDirectory) {
   sim().EditFiles([](SimFiles& files) {
     files.project_files = {{"cell.proj", BytesOf("proj")}, {"cell.plan", BytesOf("plan")}};

@@ -151,28 +151,40 @@ class OSTREL_ORVA_API Model {
 
   /**
    * Copies the origin ("xyz" and "rpy") of each joint in the robot's URDF into the first joint
-   * of the same name in a URDF template, rewriting the file in place. Everything else in the
+   * of the same name in a URDF template and saves the template. Everything else in the
    * template keeps its content. One operations request (up to 6 s) for the URDF; the model is
    * not touched.
-   * @param template_urdf_path path of the template.
-   * @throw std::invalid_argument when the template cannot be loaded or has no robot element.
+   *
+   * The file is saved only once all else has succeeded. A regular file is replaced: the content
+   * goes into a new file (a new inode) with the old one's owner, group and permissions, which is
+   * flushed and renamed over it, so descriptors already open still see the old content. A file
+   * with other hard links, extended attributes or ACL entries, or one that may not be replaced so
+   * (directory permissions, an owner the caller cannot give), and the file a symbolic link leads
+   * to, are rewritten in place instead.
+   * @param template_urdf_path path of the template: a regular file (or a symbolic link to one)
+   *   of at most 64 MiB (67,108,864 bytes).
+   * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
+   *   regular file, over 64 MiB, not XML) or has no robot element; nothing is asked then.
    * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
    *   or the file cannot be saved.
    */
   void SyncURDF(const std::string& template_urdf_path);
   /**
    * Copies the joint origins of the robot's URDF into the "kinematics" section of a YAML
-   * template (keys x, y, z [m] and roll, pitch, yaw [rad] of each joint named there),
-   * rewriting the whole file in place; its comments are not kept. One operations request (up
-   * to 6 s) for the URDF; the model is not touched.
-   * @param template_yaml_path path of the template.
+   * template (keys x, y, z [m] and roll, pitch, yaw [rad] of each joint named there) and
+   * saves the whole template anew; its comments are not kept. One operations request (up to
+   * 6 s) for the URDF; the model is not touched. The file is saved as by SyncURDF.
+   * @param template_yaml_path path of the template: a regular file (or a symbolic link to one)
+   *   of at most 64 MiB (67,108,864 bytes).
    * @return the number of joints synced.
-   * @throw std::invalid_argument when the template cannot be loaded or has no "kinematics" key.
+   * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
+   *   regular file, over 64 MiB, not YAML) or has no "kinematics" key; nothing is asked then.
    * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
    *   or the file cannot be saved.
    * @throw YAML::BadSubscript (yaml-cpp's, a std::runtime_error) when the template has the wrong
-   *   shape: a scalar at the top level (before the URDF is asked for), as the "kinematics" value
-   *   or as the entry of a joint the URDF names (after it); the file is left as it was.
+   *   shape: a scalar at the top level (before the URDF is asked for), or a scalar or sequence
+   *   as the "kinematics" value or as the entry of a joint the URDF names (after it; an empty
+   *   entry is filled in); the file is left as it was.
    */
   std::size_t SyncKinematicsYAML(const std::string& template_yaml_path);
 

@@ -105,7 +105,8 @@ class OSTREL_ORVA_API Device {
   /**
    * The device's parameters. Asks for the parameter names, then for each value: 1 + n
    * operations requests for n parameters, each up to 6 s. A parameter whose value the robot refuses
-   * is left out with a warning in the log.
+   * is left out with a warning in the log; one whose value the robot accepts but sends empty (no
+   * integer, number or text) is left out without a warning.
    * @param name a listed device name.
    * @return the parameters by name; a single number or text comes back as int, double or
    *   std::string, several as a vector.

@@ -40,7 +40,8 @@ namespace ostrel {
  * answer or refuses a request, when a layer below fails, or when a motion, plan or primitive
  * command finds the robot not operational, std::length_error when a text or file exceeds its
  * limit, and the others the methods name. Most texts begin with the bracketed class and method,
- * for example "[ostrel::orva::Robot::SwitchMode] Invalid control mode input". These do not:
+ * for example "[ostrel::orva::Robot::SwitchMode] Invalid control mode input". Some that do not, as
+ * examples (the list is not complete):
  * - A constructor's texts name its class alone ("[ostrel::orva::Robot] ...",
  *   "[ostrel::orva::Tool] ..."); a Gripper's constructor fails with its Device's texts
  *   ("[ostrel::orva::Device] ...").
@@ -50,7 +51,13 @@ namespace ostrel {
  *   Robot::plan_list ("[ostrel::orva::Robot::plan_list] No reply from the robot"),
  *   Robot::SetGlobalVariables those of Robot::global_variables, FileIO's downloads those of its
  *   list queries ("[ostrel::orva::FileIO::traj_files_list] ..."), and the calibrations of Tool and
- *   Maintenance those of the Robot methods they call.
+ *   Maintenance those of the Robot methods they call. The methods of Tool and WorkCoord that look
+ *   a name up in the robot's list (Tool::Add, Tool::Switch, WorkCoord::Update and others) report
+ *   a failed list request as the existence test does: "[ostrel::orva::Tool::exist] No reply from
+ *   the robot", "[ostrel::orva::WorkCoord::exist] No reply from the robot".
+ * - Robot::ExecutePrimitive and Robot::SetGlobalVariables throw std::invalid_argument
+ *   "[ostrel::orva::Coord] Struct member [ref_q_m] cannot be empty if [ref_q_e] has values" for a
+ *   Coord value with ref_q_e set and an all-zero ref_q_m.
  * - Numbers read from the robot's replies: Robot::plan_info can fail with std::invalid_argument
  *   or std::out_of_range "stod" or "stoi"; Robot::primitive_states, Robot::global_variables and
  *   Robot::SetGlobalVariables with std::out_of_range "stoi", "stod" or "map::at", or with
@@ -84,10 +91,13 @@ class RobotAccess;
  * operations request waits up to 2 s for the reply and is sent up to 3 times, so alone it blocks
  * for at most about 6 s; a data-server request is one attempt of 2 s. Each of the two protocols
  * has one channel, which this Robot shares with every service object built from it. Concurrent
- * requests on one channel take turns one attempt at a time, so other threads' requests lengthen
- * the wait (two concurrent operations requests to a silent robot failed after 6 and 12 s); an
- * operations request and a data-server request run side by side. A request returns once the robot
- * accepted it, without waiting for its effect, which shows later in the states.
+ * requests on one channel take turns one attempt at a time, in no set order, so other threads'
+ * requests lengthen the wait: each attempt holds the channel for its whole wait. Two concurrent
+ * operations requests to a silent robot thus make six attempts of 2 s one after another; the
+ * later one fails after at most about 12 s, the earlier one after 6 to 10 s. Each further
+ * operations request in flight adds up to 6 s, and requests that keep coming can hold one off for
+ * longer. An operations request and a data-server request run side by side. A request returns once
+ * the robot accepted it, without waiting for its effect, which shows later in the states.
  *
  * Streamed commands (Stream...) and sent targets (Send...) write one motion message and never
  * wait for the robot; a failed write is logged, not thrown.

@@ -6,8 +6,9 @@
 // Accepted as a sequence: any object of the sequence protocol (a list, a tuple, a range...)
 // except str, bytes, bytearray and memoryview, whose items would otherwise be taken as
 // characters or numbers. In the converting pass a generator, set, frozenset, dictionary view,
-// map or zip object is also taken: it is read once, into a tuple. A std::array takes exactly its
-// length, a std::pair a two-item sequence. Results become new lists (tuples for pairs).
+// map or zip object is also taken: it is read into a tuple when it is loaded, in parameter order
+// with the interpreter lock held, once per call (one_shot_reads.hpp). A std::array takes exactly
+// its length, a std::pair a two-item sequence. Results become new lists (tuples for pairs).
 //
 // A Python error met on the way fails the conversion only when it says that the object does not
 // convert (a TypeError, ValueError or OverflowError of a length or a number, a LookupError of an
@@ -26,6 +27,8 @@
 #include <type_traits>
 #include <utility>
 #include <vector>
+
+#include "one_shot_reads.hpp"
 
 namespace ostrel {
 namespace teleop {
@@ -168,11 +171,8 @@ ostrel_forwarded_item<Container, Item> ostrel_forward_item(Item&& item) {
   return std::forward<ostrel_forwarded_item<Container, Item>>(item);
 }
 
-// A sequence is converted while the arguments are loaded. An iterable that can be read only
-// once (a generator, a map object...) is read when the call runs, that is after every other
-// argument of the overload has matched: an overload that fails on a later argument must leave
-// it unread for the next one. Items that do not convert then send the call on to the next
-// overload, as a failed load would.
+// A sequence, and an iterable that can be read only once (a generator, a map object...), is
+// converted while the arguments are loaded.
 template <typename Container, typename Value, std::size_t FixedSize>
 struct ostrel_sequence_caster {
   using value_conv = make_caster<Value>;
@@ -186,8 +186,7 @@ struct ostrel_sequence_caster {
       return load_items(src, convert);
     }
     if (convert && is_consumable_iterable(p)) {
-      pending_ = reinterpret_borrow<object>(src);
-      return true;
+      return load_items(ostrel::teleop::ReadOneShot(src), true);
     }
     return false;
   }
@@ -224,9 +223,9 @@ struct ostrel_sequence_caster {
                                  const_name("[") + const_name<FixedSize>() + const_name("]")) +
       const_name("]");
 
-  operator Container*() { return &loaded(); }
-  operator Container&() { return loaded(); }
-  operator Container&&() && { return std::move(loaded()); }
+  operator Container*() { return &value_; }
+  operator Container&() { return value_; }
+  operator Container&&() && { return std::move(value_); }
   template <typename T>
   using cast_op_type = movable_cast_op_type<T>;
 
@@ -259,23 +258,6 @@ struct ostrel_sequence_caster {
     return true;
   }
 
-  Container& loaded() {
-    if (pending_) {
-      // Bound methods may run this with the interpreter lock released.
-      gil_scoped_acquire locked;
-      const object iterable = std::move(pending_);
-      // Whatever reading raises comes from the iterable's own code.
-      const object items = reinterpret_steal<object>(PySequence_Tuple(iterable.ptr()));
-      if (!items) {
-        throw error_already_set();
-      }
-      if (!load_items(items, true)) {
-        throw reference_cast_error();
-      }
-    }
-    return value_;
-  }
-
   template <typename V, typename A, typename Item>
   static void store(std::vector<V, A>& c, std::size_t, Item&& item) {
     c.push_back(std::forward<Item>(item));
@@ -286,7 +268,6 @@ struct ostrel_sequence_caster {
   }
 
   Container value_{};
-  object pending_;
 };
 
 template <typename Value, typename Alloc>

@@ -11,6 +11,11 @@ if(NOT module)
   message(FATAL_ERROR "the module was not installed into ${prefix}/${PACKAGE_DIR}")
 endif()
 file(COPY ${module} DESTINATION ${root}/ostrelnilo)
+# The installed module also searches the prefix's library folder, which after `pip install`
+# would put an older libostrel_orva from the environment ahead of the packed one.
+get_filename_component(module_name ${module} NAME)
+file(RPATH_SET FILE ${root}/ostrelnilo/${module_name}
+     NEW_RPATH "$ORIGIN:$ORIGIN/../ostrelnilo.libs")
 # The module asks for libostrel_orva by its soname; the copy is a plain file of that name.
 configure_file(${prefix}/${LIB_DIR}/libostrel_orva.so.1 ${root}/ostrelnilo.libs/libostrel_orva.so.1
                COPYONLY)

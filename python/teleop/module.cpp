@@ -74,6 +74,7 @@ int ExecModule(PyObject* module) {
     DefineGripperRemoteControl(m);
     DefineJointTeleop(m);
     DefineDeviceTeleop(m);
+    ScopeOneShotReads(m);
     ModuleCache()[name] = m;
     return 0;
   } catch (py::error_already_set& e) {

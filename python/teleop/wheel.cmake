@@ -1,7 +1,8 @@
 # Target ostrelnilo_wheel (not built by default): a wheel of the package ostrelnilo in
 # <build>/python/teleop/dist/, made from the installed files with python3-wheel's `wheel pack`.
 # It holds ostrelnilo/_ostrelnilo and, in ostrelnilo.libs/, libostrel_orva, both without debug
-# information; the teleoperation library is not bundled (it is found in ostrelnilo.libs/ or the
+# information; the packed module searches only its own folder and ostrelnilo.libs/ (then the
+# system's). The teleoperation library is not bundled (it is found in ostrelnilo.libs/ or the
 # system's library folders).
 execute_process(
   COMMAND ${PYTHON_EXECUTABLE} -c

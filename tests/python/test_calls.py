@@ -235,7 +235,8 @@ PAIRS_TEXT = '[("Talvo4s-123456", "Talvo4s-654321")]'
 TWO_PAIRS_TEXT = '[("A-1", "B-2"), ("C-3", "D-4")]'
 
 
-# A one-shot iterable is read once, by the overload that matches, whichever comes first.
+# A one-shot iterable read by an overload that a later argument refuses still reaches the next
+# overload whole.
 @pytest.mark.parametrize("build, text", [
     (lambda m, cfg: m.TransparentCartesianTeleopWAN(
         (p for p in PAIRS), m.Role.WAN_TELEOP_LEADER, cfg),
@@ -254,6 +255,55 @@ TWO_PAIRS_TEXT = '[("A-1", "B-2"), ("C-3", "D-4")]'
 def test_one_shot_pairs_reach_the_chosen_overload_whole(m, lib, relay_cfg, build, text):
     build(m, relay_cfg)
     assert lib.calls()[0] == (WAN + "TransparentCartesianTeleopWAN" + text, False)
+
+
+def test_one_shot_reads_end_with_the_call(m, lib, relay_cfg):
+    # Both overloads read the pairs and refuse the configuration; what they read is not kept
+    # for a later call, which finds the generator used up.
+    pairs = (p for p in PAIRS)
+    with pytest.raises(TypeError):
+        m.TransparentCartesianTeleopWAN(pairs, m.Role.WAN_TELEOP_LEADER, object())
+    m.TransparentCartesianTeleopLAN(pairs)
+    assert lib.calls()[0] == (LAN + "TransparentCartesianTeleopLAN([], [])", False)
+
+
+# One generator given twice: the first parameter reads all of it, the second reads what is left.
+@pytest.mark.parametrize("kind, items, call, text", [
+    ("joint", [0.1, 0.2, 0.3], lambda t, m, g: t.SetJointImpedance(0, g, g),
+     JOINT + "SetJointImpedance(0, [0.1, 0.2, 0.3], [])"),
+    ("joint", [0.1, 0.2, 0.3], lambda t, m, g: t.SetJointImpedance(0, Z_q=g, K_q_ratio=g),
+     JOINT + "SetJointImpedance(0, [0.1, 0.2, 0.3], [])"),
+    # An overloaded constructor (the configuration's) reads in order too.
+    ("wan", ["10.0.0.1", "wlo1"], lambda t, m, g: m.TransparentCartesianTeleopWAN(
+        PAIRS, m.Role.WAN_TELEOP_LEADER, m.NetworkCfgStd(
+            is_tcp_server=True, public_ipv4_address="1.2.3.4", listening_port=7,
+            wan_interface_whitelist=g, lan_interface_whitelist=g)),
+     WAN + f'TransparentCartesianTeleopWAN({PAIRS_TEXT}, Role(2), '
+     'NetworkCfgStd{true, "1.2.3.4", 7, ["10.0.0.1", "wlo1"], []}, true)'),
+])
+def test_one_shot_iterables_are_read_in_parameter_order(m, lib, make, kind, items, call, text):
+    obj = make(kind)
+    lib.clear_calls()
+    call(obj, m, (x for x in items))
+    assert lib.calls()[0][0] == text
+
+
+def test_blocking_call_reads_its_arguments_first_and_in_order(m, lib, make):
+    joint = make("joint")
+    lib.clear_calls()
+    caller = threading.get_ident()
+    reads = []
+
+    def values(name, items):
+        for item in items:
+            # On the calling thread, before the library is called (and so before the call lets
+            # the interpreter lock go).
+            reads.append((name, threading.get_ident() == caller, lib.calls()))
+            yield item
+
+    joint.SetJointImpedance(0, values("K_q_ratio", [0.5]), values("Z_q", [0.7]))
+    assert reads == [("K_q_ratio", True, []), ("Z_q", True, [])]
+    assert lib.calls() == [(JOINT + "SetJointImpedance(0, [0.5], [0.7])", False)]
 
 
 # A pair is a two-item sequence of str, and a str is no sequence of two characters.
@@ -347,6 +397,11 @@ def raising_generator(error):
     ("joint", lambda t, m: t.SetInertiaShaping(0, Claims([(True, 1.0)], 2**62))),
     ("lan", lambda t, m: t.SetFollowerMaxContactWrench(0, Claims([1.0] * 5, 6))),
     ("device", lambda t, m: t.Start(Claims([], 2**40))),
+    # A number too large for a float is a mismatch, not an OverflowError.
+    ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, [1.0, 10**400])),
+    ("lan", lambda t, m: t.SetLeaderNullSpacePosture(0, (x for x in [10**400]))),
+    ("lan", lambda t, m: t.SetFollowerCartStiff(0, [1.0] * 5 + [10**400])),
+    ("joint", lambda t, m: t.SetInertiaShaping(0, [(True, 10**400)])),
 ])
 def test_mismatched_arguments_do_not_reach_the_library(m, lib, make, kind, call):
     obj = make(kind)

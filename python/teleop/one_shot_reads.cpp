@@ -1,0 +1,146 @@
+// One-shot iterables read once per call (one_shot_reads.hpp).
+
+#include "one_shot_reads.hpp"
+
+#include <cstddef>
+#include <vector>
+
+namespace ostrel {
+namespace teleop {
+
+namespace py = pybind11;
+
+namespace {
+
+using Dispatch = PyObject* (*)(PyObject*, PyObject*, PyObject*);
+
+// This module's copy of pybind11's dispatcher: every function the module defines, and no other
+// module's, calls through it.
+struct Pybind11Dispatch : py::cpp_function {
+  static Dispatch Get() { return &py::cpp_function::dispatcher; }
+};
+
+constexpr const char* kTryMarkerName = "ostrel.teleop.one_shot_try";
+
+// What the current call of one of the module's functions has read from one-shot iterables.
+class CallReads {
+ public:
+  CallReads() : outer_(current_) { current_ = this; }
+  ~CallReads() { current_ = outer_; }
+  CallReads(const CallReads&) = delete;
+  CallReads& operator=(const CallReads&) = delete;
+
+  static CallReads* current() { return current_; }
+
+  py::tuple Read(py::handle iterable) {
+    MarkTry();
+    std::size_t index = 0;
+    while (index < entries_.size() && !entries_[index].iterable.is(iterable)) {
+      ++index;
+    }
+    const bool known = index < entries_.size();
+    if (known && !entries_[index].read_in_try) {
+      entries_[index].read_in_try = true;
+      return entries_[index].items;
+    }
+    py::tuple items = ReadNow(iterable);
+    if (!known) {
+      entries_.push_back({py::reinterpret_borrow<py::object>(iterable), items, true});
+    }
+    return items;
+  }
+
+  static py::tuple ReadNow(py::handle iterable) {
+    PyObject* const items = PySequence_Tuple(iterable.ptr());
+    if (items == nullptr) {
+      throw py::error_already_set();
+    }
+    return py::reinterpret_steal<py::tuple>(items);
+  }
+
+ private:
+  struct Entry {
+    py::object iterable;  // kept alive, so its address names no other object meanwhile
+    py::tuple items;
+    bool read_in_try;
+  };
+
+  // pybind11 keeps the temporaries of each overload's try in a frame of its own; a marker left
+  // there tells, when the frame drops it, that the try is over.
+  void MarkTry() {
+    if (try_marked_) {
+      return;
+    }
+    PyObject* const marker = PyCapsule_New(this, kTryMarkerName, &EndTry);
+    if (marker == nullptr) {
+      throw py::error_already_set();
+    }
+    py::detail::loader_life_support::add_patient(py::reinterpret_steal<py::object>(marker));
+    try_marked_ = true;
+  }
+
+  static void EndTry(PyObject* marker) {
+    auto* const reads = static_cast<CallReads*>(PyCapsule_GetPointer(marker, kTryMarkerName));
+    reads->try_marked_ = false;
+    for (Entry& entry : reads->entries_) {
+      entry.read_in_try = false;
+    }
+  }
+
+  static thread_local CallReads* current_;
+  CallReads* const outer_;
+  std::vector<Entry> entries_;
+  bool try_marked_ = false;
+};
+
+thread_local CallReads* CallReads::current_ = nullptr;
+
+PyObject* ScopedDispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
+  const CallReads reads;
+  return Pybind11Dispatch::Get()(self, args, kwargs);
+}
+
+void ScopeFunction(py::handle function) {
+  const py::handle unwrapped = py::detail::get_function(function);
+  if (!unwrapped || !PyCFunction_Check(unwrapped.ptr())) {
+    return;
+  }
+  PyMethodDef* const def = reinterpret_cast<PyCFunctionObject*>(unwrapped.ptr())->m_ml;
+  if (reinterpret_cast<Dispatch>(reinterpret_cast<void (*)()>(def->ml_meth)) ==
+      Pybind11Dispatch::Get()) {
+    def->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&ScopedDispatch));
+  }
+}
+
+void ScopeAttribute(py::handle value) {
+  if (PyObject_TypeCheck(value.ptr(), &PyProperty_Type)) {
+    ScopeFunction(value.attr("fget"));
+    ScopeFunction(value.attr("fset"));
+  } else if (PyObject_TypeCheck(value.ptr(), &PyStaticMethod_Type)) {
+    ScopeFunction(value.attr("__func__"));
+  } else {
+    ScopeFunction(value);
+  }
+}
+
+}  // namespace
+
+py::tuple ReadOneShot(py::handle iterable) {
+  CallReads* const reads = CallReads::current();
+  return reads != nullptr ? reads->Read(iterable) : CallReads::ReadNow(iterable);
+}
+
+void ScopeOneShotReads(py::module_& m) {
+  for (const auto item : py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {
+    ScopeAttribute(item.second);
+    if (PyType_Check(item.second.ptr())) {
+      PyObject* const members = reinterpret_cast<PyTypeObject*>(item.second.ptr())->tp_dict;
+      for (const auto member : py::reinterpret_borrow<py::dict>(members)) {
+        ScopeAttribute(member.second);
+      }
+    }
+  }
+}
+
+}  // namespace teleop
+}  // namespace ostrel

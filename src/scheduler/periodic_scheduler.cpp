@@ -22,6 +22,9 @@ PeriodicScheduler::PeriodicScheduler(std::uint32_t period_ms, const ThreadConfig
 PeriodicScheduler::~PeriodicScheduler() { Shutdown(); }
 
 void PeriodicScheduler::Shutdown(std::mutex* table_mutex) {
+  // The joins and the log write are cancellation points, and this runs inside destructors; a
+  // task that destroys its scheduler may carry a pending cancel into them or get one meanwhile.
+  const CancellationHeldOff no_cancel;
   timer_->Halt();  // no tick may run while the table goes
   for (std::size_t i = 0;; ++i) {
     std::shared_ptr<UserTask> task;

@@ -35,7 +35,8 @@ class PeriodicScheduler {
   // Halts the timer, then joins every task thread in order of addition, including tasks added
   // meanwhile. The objects stay, so a task function that calls Start, Stop or AddTask while it
   // is being waited for finds them intact. `table_mutex`, if given, is the lock under which the
-  // owner calls AddTask; it is held only to read the table, never while joining.
+  // owner calls AddTask; it is held only to read the table, never while joining. Acts on no
+  // cancel of the calling thread: one pending or arriving meanwhile acts after it returns.
   void Shutdown(std::mutex* table_mutex = nullptr);
 
   PeriodicScheduler(const PeriodicScheduler&) = delete;

@@ -49,4 +49,23 @@ class PosixThread {
   std::function<void()> entry_;
 };
 
+// Holds off the cancellation of the calling thread while it lives, then restores the state it
+// found. A cancel that comes meanwhile stays pending and acts at the thread's next cancellation
+// point after the scope: for joins and log writes inside a noexcept destructor, where the unwind
+// of a cancel would end the process.
+class CancellationHeldOff {
+ public:
+  CancellationHeldOff() { pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &previous_); }
+  ~CancellationHeldOff() {
+    int ignored = 0;
+    pthread_setcancelstate(previous_, &ignored);
+  }
+
+  CancellationHeldOff(const CancellationHeldOff&) = delete;
+  CancellationHeldOff& operator=(const CancellationHeldOff&) = delete;
+
+ private:
+  int previous_ = PTHREAD_CANCEL_ENABLE;
+};
+
 }  // namespace ostrel::scheduler

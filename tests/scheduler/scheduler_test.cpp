@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <stdexcept>
@@ -248,6 +249,106 @@ TEST(SchedulerTest, TaskThatDestroysItsSchedulerAndExitsItsThreadIsFreed) {
   raw->Start();
   start_returned = true;
   EXPECT_TRUE(Eventually([&] { return destroyed.load() && held_by_task.expired(); }));
+}
+
+// A task that destroys its own scheduler while a cancel of its thread is pending or arrives: the
+// destructor acts on no cancel (an unwind out of it would end the process), the cancel then ends
+// the thread at the function's next cancellation point, and the task left behind is freed along
+// with what its function holds.
+class CancelledDestroyerTest : public ::testing::Test {
+ protected:
+  enum Event : size_t { kThreadKnown, kSiblingEntered, kDestroying, kGateOpen, kEvents };
+
+  void SetUp() override {
+#if defined(_LIBCPP_VERSION)
+    GTEST_SKIP() << "forced unwinding needs libstdc++ here (see the periodic scheduler's test)";
+#endif
+    scheduler_ = std::make_unique<Bounded<Scheduler>>();
+  }
+
+  // Adds the destroying task: its function tells its thread, and destroys the scheduler on its
+  // first call once `ready` holds.
+  void AddDestroyer(std::function<bool()> ready) {
+    auto held = std::make_shared<int>(0);
+    held_by_task_ = held;
+    scheduler_->AddTask(
+        [this, held, ready] {
+          if (events_.Get(kThreadKnown) == 0) {
+            destroyer_ = pthread_self();
+            events_.Bump(kThreadKnown);
+          }
+          if (!ready() || fired_.exchange(true)) return;
+          events_.Bump(kDestroying);
+          scheduler_.reset();
+          destroyed_ = true;
+          pthread_testcancel();  // the cancel, held off during the destruction, acts here
+          outlived_cancel_ = true;
+        },
+        "destroyer", 1, 0, -1);
+  }
+
+  void Start() {
+    Scheduler* raw = scheduler_.get();
+    raw->Start();
+    start_returned_ = true;  // the destructor must not overlap Start, which may still be returning
+  }
+
+  void ExpectDestroyedAndFreedByTheCancel() {
+    EXPECT_TRUE(Eventually([&] { return destroyed_.load() && held_by_task_.expired(); }));
+    EXPECT_FALSE(outlived_cancel_.load());
+  }
+
+  Counters events_{kEvents};
+  pthread_t destroyer_{};  // written before kThreadKnown is bumped
+  std::atomic<bool> start_returned_{false};
+  std::atomic<bool> fired_{false};
+  std::atomic<bool> destroyed_{false};
+  std::atomic<bool> outlived_cancel_{false};
+  std::weak_ptr<int> held_by_task_;
+  std::unique_ptr<Bounded<Scheduler>> scheduler_;  // last: gone before what its tasks use
+};
+
+// Cancelled while it waits for its next release, which is no cancellation point: the cancel
+// stays pending into the run that destroys the scheduler, whose joins are cancellation points.
+TEST_F(CancelledDestroyerTest, CancelPendingWhenTheTaskDestroysItsScheduler) {
+  std::atomic<bool> cancelled{false};
+  scheduler_->AddTask([] {}, "sibling", 1, 0, -1);
+  AddDestroyer([&] { return cancelled.load(); });
+  Start();
+  ASSERT_TRUE(events_.WaitUntil([](const std::vector<int>& c) { return c[kThreadKnown] > 0; }));
+  ASSERT_EQ(pthread_cancel(destroyer_), 0);
+  cancelled = true;
+  ExpectDestroyedAndFreedByTheCancel();
+}
+
+// Cancelled by another thread while the destructor it runs waits for a sibling's function: the
+// timer has been joined, the sibling holds the destructor until the cancel has been sent.
+TEST_F(CancelledDestroyerTest, CancelArrivesWhileTheDestructorWaitsForASibling) {
+  const pid_t timer = scheduler::testing::TopPriorityThreadId();
+  ASSERT_NE(timer, -1);
+  scheduler_->AddTask(
+      [this] {
+        if (events_.Get(kSiblingEntered) != 0) return;
+        events_.Bump(kSiblingEntered);
+        events_.WaitUntil([](const std::vector<int>& c) { return c[kGateOpen] > 0; });
+      },
+      "slow sibling", 1, 0, -1);
+  AddDestroyer([&] { return start_returned_.load() && events_.Get(kSiblingEntered) != 0; });
+  // Opens the gate on every way out too: the destructor waits for the sibling until then.
+  struct OpenOnExit {
+    Counters& events;
+    ~OpenOnExit() { events.Bump(kGateOpen); }
+  } open_on_exit{events_};
+  Start();
+  ASSERT_TRUE(events_.WaitUntil([](const std::vector<int>& c) { return c[kDestroying] > 0; }));
+  // No early return from here on: the destroying thread still uses the fixture.
+  const bool timer_joined = Eventually([&] { return !scheduler::testing::ThreadAlive(timer); });
+  EXPECT_TRUE(timer_joined);
+  if (timer_joined) {
+    EXPECT_EQ(pthread_cancel(destroyer_), 0);
+  }
+  events_.Bump(kGateOpen);
+  ExpectDestroyedAndFreedByTheCancel();
 }
 
 // A task that stops its scheduler when its work is done while the owner destroys it (say on a

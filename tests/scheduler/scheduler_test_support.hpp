@@ -4,6 +4,7 @@
 // bumped by task threads, a bound on a scheduler's destruction, and the process's log lines.
 
 #include <linux/capability.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -169,12 +170,17 @@ class DestructionBound {
   DestructionBound() = default;
   ~DestructionBound() {
     if (!watchdog_.joinable()) return;
+    // The bound is no part of the scheduler: its join must not act on a cancel pending on the
+    // destroying thread (an unwind out of this destructor would end the process).
+    int cancel_state = PTHREAD_CANCEL_ENABLE;
+    pthread_setcancelstate(PTHREAD_CANCEL_DISABLE, &cancel_state);
     {
       const std::lock_guard<std::mutex> lock(mutex_);
       destroyed_ = true;
     }
     destroyed_changed_.notify_all();
     watchdog_.join();
+    pthread_setcancelstate(cancel_state, &cancel_state);
   }
 
   void Arm() {

@@ -56,6 +56,11 @@ class OSTREL_ORVA_API Scheduler {
    * A task function may destroy its own scheduler: the timer and every other task are stopped
    * and joined as above, an ERROR line is logged, and the destroying task's own thread ends
    * once its function returns. That function must not touch the scheduler after destroying it.
+   *
+   * The destructor acts on no cancellation of the calling thread: a deferred cancel (the
+   * default type) pending when it begins or arriving while it waits stays pending, and acts at
+   * the thread's next cancellation point after the destructor has returned. A destroying task's
+   * thread then ends as a cancelled task's does (see above).
    */
   virtual ~Scheduler();
 

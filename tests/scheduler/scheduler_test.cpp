@@ -301,6 +301,7 @@ class CancelledDestroyerTest : public ::testing::Test {
   Counters events_{kEvents};
   pthread_t destroyer_{};  // written before kThreadKnown is bumped
   std::atomic<bool> start_returned_{false};
+  std::atomic<bool> cancel_sent_{false};
   std::atomic<bool> fired_{false};
   std::atomic<bool> destroyed_{false};
   std::atomic<bool> outlived_cancel_{false};
@@ -311,13 +312,12 @@ class CancelledDestroyerTest : public ::testing::Test {
 // Cancelled while it waits for its next release, which is no cancellation point: the cancel
 // stays pending into the run that destroys the scheduler, whose joins are cancellation points.
 TEST_F(CancelledDestroyerTest, CancelPendingWhenTheTaskDestroysItsScheduler) {
-  std::atomic<bool> cancelled{false};
   scheduler_->AddTask([] {}, "sibling", 1, 0, -1);
-  AddDestroyer([&] { return cancelled.load(); });
+  AddDestroyer([this] { return cancel_sent_.load(); });
   Start();
   ASSERT_TRUE(events_.WaitUntil([](const std::vector<int>& c) { return c[kThreadKnown] > 0; }));
   ASSERT_EQ(pthread_cancel(destroyer_), 0);
-  cancelled = true;
+  cancel_sent_ = true;
   ExpectDestroyedAndFreedByTheCancel();
 }
 
@@ -333,7 +333,7 @@ TEST_F(CancelledDestroyerTest, CancelArrivesWhileTheDestructorWaitsForASibling) 
         events_.WaitUntil([](const std::vector<int>& c) { return c[kGateOpen] > 0; });
       },
       "slow sibling", 1, 0, -1);
-  AddDestroyer([&] { return start_returned_.load() && events_.Get(kSiblingEntered) != 0; });
+  AddDestroyer([this] { return start_returned_.load() && events_.Get(kSiblingEntered) != 0; });
   // Opens the gate on every way out too: the destructor waits for the sibling until then.
   struct OpenOnExit {
     Counters& events;

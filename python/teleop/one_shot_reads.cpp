@@ -1,8 +1,11 @@
-// One-shot iterables read once per call (one_shot_reads.hpp).
+// One-shot iterables read once per call, and constructor calls that meet a running one refused
+// (one_shot_reads.hpp).
 
 #include "one_shot_reads.hpp"
 
+#include <algorithm>
 #include <cstddef>
+#include <utility>
 #include <vector>
 
 namespace ostrel {
@@ -95,7 +98,66 @@ class CallReads {
 
 thread_local CallReads* CallReads::current_ = nullptr;
 
+// A constructor call (__init__, __setstate__) of the module, claiming its instance while it runs.
+// pybind11 skips a constructor call on an instance it has already constructed, but it checks only
+// when the call starts: reading the arguments runs Python code (a generator, a __getitem__, an
+// __index__) that may call a constructor on the same instance, and pybind11 would then construct
+// it twice and abort the process. A call on an instance claimed by a running one, from this or
+// another thread, fails with RuntimeError instead, and the claiming call goes on.
+class ConstructorCall {
+ public:
+  ConstructorCall(PyObject* function, PyObject* args) {
+    const auto* const record = static_cast<const py::detail::function_record*>(
+        PyCapsule_GetPointer(function, py::detail::get_function_record_capsule_name()));
+    if (record == nullptr) {
+      refused_ = true;  // with the error PyCapsule_GetPointer set
+      return;
+    }
+    if (!record->is_constructor || PyTuple_GET_SIZE(args) == 0) {
+      return;
+    }
+    const Claim claim{PyTuple_GET_ITEM(args, 0), record->scope.ptr()};
+    for (const Claim& running : Running()) {
+      if (running == claim) {
+        PyErr_Format(PyExc_RuntimeError, "%s.%s(): the object is already being constructed",
+                     Py_TYPE(claim.first)->tp_name, record->name);
+        refused_ = true;
+        return;
+      }
+    }
+    Running().push_back(claim);
+    claim_ = claim;
+  }
+  ~ConstructorCall() {
+    if (claim_.first != nullptr) {
+      std::vector<Claim>& running = Running();
+      running.erase(std::find(running.begin(), running.end(), claim_));
+    }
+  }
+  ConstructorCall(const ConstructorCall&) = delete;
+  ConstructorCall& operator=(const ConstructorCall&) = delete;
+
+  bool refused() const { return refused_; }
+
+ private:
+  // The instance and the class whose part of it is constructed.
+  using Claim = std::pair<PyObject*, PyObject*>;
+
+  // Touched only with the interpreter lock held.
+  static std::vector<Claim>& Running() {
+    static std::vector<Claim> running;
+    return running;
+  }
+
+  Claim claim_{nullptr, nullptr};
+  bool refused_ = false;
+};
+
 PyObject* ScopedDispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
+  const ConstructorCall constructor(self, args);
+  if (constructor.refused()) {
+    return nullptr;
+  }
   const CallReads reads;
   return Pybind11Dispatch::Get()(self, args, kwargs);
 }

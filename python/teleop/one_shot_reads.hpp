@@ -20,7 +20,9 @@ namespace teleop {
 pybind11::tuple ReadOneShot(pybind11::handle iterable);
 
 // Makes each call of a function of `m` (module functions, methods, static methods and property
-// accessors of its classes) one call for ReadOneShot. Run once, after every definition. Throws
+// accessors of its classes) one call for ReadOneShot. A constructor call (__init__, __setstate__)
+// on an instance whose constructor call is still running, reached from the arguments it reads or
+// from another thread, fails with RuntimeError. Run once, after every definition. Throws
 // pybind11::error_already_set when an attribute cannot be read.
 void ScopeOneShotReads(pybind11::module_& m);
 

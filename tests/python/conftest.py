@@ -5,7 +5,9 @@ library's control module and the robot client package) in OSTREL_PYTHONPATH.
 """
 
 import os
+import subprocess
 import sys
+import textwrap
 
 import pytest
 
@@ -15,6 +17,13 @@ for path in reversed(PATHS):
         sys.path.insert(0, path)
 
 PAIRS = [("Talvo4s-123456", "Talvo4s-654321")]
+
+
+def run_python(code, paths):
+    """Runs `code` in a child interpreter whose module path is `paths`."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(paths))
+    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
+                          capture_output=True, text=True, timeout=60)
 
 
 @pytest.fixture(scope="session")

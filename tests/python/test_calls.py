@@ -2,19 +2,22 @@
 overloads, results, exception translation and object lifetimes."""
 
 import gc
+import textwrap
 import threading
 import time
 import weakref
 
 import pytest
 
-from conftest import PAIRS
+from conftest import PAIRS, PATHS, run_python
 
 LAN = "TransparentCartesianTeleopLAN::"
 WAN = "TransparentCartesianTeleopWAN::"
 JOINT = "JointTeleopLAN::"
 DEVICE = "DeviceTeleopLan::"
 GRIPPER = "GripperRemoteControl::"
+LAN_REFUSAL = ("ostrelnilo._ostrelnilo.TransparentCartesianTeleopLAN.__init__(): the object is "
+               "already being constructed")
 FALSE18 = [False] * 18
 
 
@@ -572,6 +575,103 @@ def wait_for_call(lib, prefix):
     while not any(call.startswith(prefix) for call, _ in lib.calls()):
         assert time.monotonic() < deadline, lib.calls()
         time.sleep(0.001)
+
+
+# A constructor call on an object whose constructor call is still running: reached from the
+# arguments that call reads, or from another thread while the library builds the object. pybind11
+# would construct the object twice and abort the process, so each runs in a child interpreter.
+# Each case defines `call`, which meets such a call on `obj`, and how many objects the library
+# built by then.
+REENTERED_CONSTRUCTORS = {
+    "generator": ("""
+        def pairs():
+            obj.__init__(PAIRS)
+            yield from PAIRS
+        call = lambda: obj.__init__(pairs())
+    """, 0),
+    "getitem": ("""
+        class Pairs:
+            def __len__(self):
+                return len(PAIRS)
+            def __getitem__(self, index):
+                obj.__init__(PAIRS)
+                return PAIRS[index]
+        call = lambda: obj.__init__(Pairs())
+    """, 0),
+    "thread": ("""
+        lib.script(LAN + "TransparentCartesianTeleopLAN", hold=True)
+        builder = threading.Thread(target=obj.__init__, args=(PAIRS,))
+        def call():
+            builder.start()
+            while not lib.calls():
+                time.sleep(0.001)
+            try:
+                obj.__init__(PAIRS)
+            finally:
+                lib.release()
+                builder.join()
+    """, 1),
+}
+
+REENTERED_PRELUDE = f"""
+import gc, threading, time
+import _nilo_standin as lib
+from ostrelnilo import _ostrelnilo as m
+PAIRS = {PAIRS!r}
+LAN = {LAN!r}
+obj = m.TransparentCartesianTeleopLAN.__new__(m.TransparentCartesianTeleopLAN)
+
+def counts():
+    texts = [text for text, _ in lib.calls()]
+    return (sum(t.startswith(LAN + "TransparentCartesianTeleopLAN(") for t in texts),
+            texts.count("~TransparentCartesianTeleopLAN()"))
+"""
+
+REENTERED_EPILOGUE = """
+try:
+    call()
+except RuntimeError as e:
+    print(e)
+print("constructed: %d, destroyed: %d" % counts())
+# The refused call leaves the object as it found it: constructible, or constructed once.
+obj.__init__(PAIRS)
+assert obj.fault(0) == (False, False)
+del obj
+gc.collect()
+print("constructed: %d, destroyed: %d" % counts())
+"""
+
+
+@pytest.mark.parametrize("setup, built", REENTERED_CONSTRUCTORS.values(),
+                         ids=list(REENTERED_CONSTRUCTORS))
+def test_reentered_constructor_is_refused(setup, built):
+    code = REENTERED_PRELUDE + textwrap.dedent(setup) + REENTERED_EPILOGUE
+    result = run_python(code, PATHS)
+    assert (result.returncode, result.stdout.splitlines()) == (0, [
+        LAN_REFUSAL, f"constructed: {built}, destroyed: 0", "constructed: 1, destroyed: 1",
+    ]), result.stderr
+
+
+def test_reentered_enum_constructor_is_refused():
+    # An enum's value is read through __index__, which may construct the same enum object.
+    result = run_python("""
+        from ostrelnilo import _ostrelnilo as m
+        role = m.Role.__new__(m.Role)
+        class Value:
+            def __index__(self):
+                role.__init__(1)
+                return 2
+        try:
+            role.__init__(Value())
+        except TypeError as e:
+            print(str(e).splitlines()[0])
+        role.__init__(3)
+        print(role)
+    """, PATHS)
+    assert (result.returncode, result.stdout.splitlines()) == (0, [
+        "__init__(): incompatible constructor arguments. The following argument types are "
+        "supported:", "Role.WAN_TELEOP_FOLLOWER",
+    ]), result.stderr
 
 
 @pytest.mark.parametrize("build, method, read", [

@@ -11,7 +11,7 @@ import textwrap
 
 import pytest
 
-from conftest import PATHS
+from conftest import PATHS, run_python
 
 ATTRIBUTE_ORDER = [
     "Role", "CoordType", "ZeroFTSensor", "TeleopIssueCode", "TeleopIssueLevel",
@@ -201,12 +201,6 @@ def test_reimport_returns_the_cached_module(m):
     finally:
         sys.modules[name] = m
     assert again is m
-
-
-def run_python(code, paths):
-    env = dict(os.environ, PYTHONPATH=os.pathsep.join(paths))
-    return subprocess.run([sys.executable, "-c", textwrap.dedent(code)], env=env,
-                          capture_output=True, text=True, timeout=60)
 
 
 def test_import_without_the_robot_client_package_fails_and_can_be_retried():

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <stdexcept>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -162,26 +164,46 @@ PyObject* ScopedDispatch(PyObject* self, PyObject* args, PyObject* kwargs) {
   return Pybind11Dispatch::Get()(self, args, kwargs);
 }
 
-void ScopeFunction(py::handle function) {
+// Routes the calls of `function` through ScopedDispatch. False when it calls through neither that
+// nor this module's copy of pybind11's dispatcher.
+bool ScopeFunction(py::handle function) {
   const py::handle unwrapped = py::detail::get_function(function);
   if (!unwrapped || !PyCFunction_Check(unwrapped.ptr())) {
-    return;
+    return false;
   }
   PyMethodDef* const def = reinterpret_cast<PyCFunctionObject*>(unwrapped.ptr())->m_ml;
-  if (reinterpret_cast<Dispatch>(reinterpret_cast<void (*)()>(def->ml_meth)) ==
-      Pybind11Dispatch::Get()) {
+  const auto dispatch = reinterpret_cast<Dispatch>(reinterpret_cast<void (*)()>(def->ml_meth));
+  if (dispatch == Pybind11Dispatch::Get()) {
     def->ml_meth = reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(&ScopedDispatch));
+    return true;
   }
+  return dispatch == &ScopedDispatch;
 }
 
-void ScopeAttribute(py::handle value) {
+// A function of the module: pybind11 gives each function it defines the module's name as
+// __module__, whatever its dispatcher.
+bool DefinedBy(py::handle function, py::handle module_name) {
+  if (function.is_none() || PyType_Check(function.ptr()) || !PyCallable_Check(function.ptr())) {
+    return false;
+  }
+  return py::getattr(function, "__module__", py::none()).equal(module_name);
+}
+
+void ScopeAttribute(py::handle value, const std::string& name, py::handle module_name) {
+  std::vector<py::object> functions;
   if (PyObject_TypeCheck(value.ptr(), &PyProperty_Type)) {
-    ScopeFunction(value.attr("fget"));
-    ScopeFunction(value.attr("fset"));
+    functions = {value.attr("fget"), value.attr("fset")};
   } else if (PyObject_TypeCheck(value.ptr(), &PyStaticMethod_Type)) {
-    ScopeFunction(value.attr("__func__"));
+    functions = {value.attr("__func__")};
   } else {
-    ScopeFunction(value);
+    functions = {py::reinterpret_borrow<py::object>(value)};
+  }
+  for (const py::object& function : functions) {
+    if (DefinedBy(function, module_name) && !ScopeFunction(function)) {
+      throw std::runtime_error(name +
+                               " does not call through the dispatcher of pybind11 2.10, which "
+                               "the module needs to read one-shot iterables once per call");
+    }
   }
 }
 
@@ -193,12 +215,14 @@ py::tuple ReadOneShot(py::handle iterable) {
 }
 
 void ScopeOneShotReads(py::module_& m) {
+  const py::str module_name = m.attr("__name__");
   for (const auto item : py::reinterpret_borrow<py::dict>(PyModule_GetDict(m.ptr()))) {
-    ScopeAttribute(item.second);
+    const std::string name = std::string(module_name) + "." + std::string(py::str(item.first));
+    ScopeAttribute(item.second, name, module_name);
     if (PyType_Check(item.second.ptr())) {
       PyObject* const members = reinterpret_cast<PyTypeObject*>(item.second.ptr())->tp_dict;
       for (const auto member : py::reinterpret_borrow<py::dict>(members)) {
-        ScopeAttribute(member.second);
+        ScopeAttribute(member.second, name + "." + std::string(py::str(member.first)), module_name);
       }
     }
   }

@@ -23,7 +23,9 @@ pybind11::tuple ReadOneShot(pybind11::handle iterable);
 // accessors of its classes) one call for ReadOneShot. A constructor call (__init__, __setstate__)
 // on an instance whose constructor call is still running, reached from the arguments it reads or
 // from another thread, fails with RuntimeError. Run once, after every definition. Throws
-// pybind11::error_already_set when an attribute cannot be read.
+// std::runtime_error when a function of `m` does not call through pybind11 2.10's dispatcher
+// (the module was built with another pybind11), pybind11::error_already_set when an attribute
+// cannot be read.
 void ScopeOneShotReads(pybind11::module_& m);
 
 }  // namespace teleop

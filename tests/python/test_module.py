@@ -1,8 +1,10 @@
-"""Module surface: attribute order, enums, constants, name lists, free functions, import."""
+"""Module surface: attribute order, enums, constants, name lists, free functions, import, the
+pybind11 version it is built with."""
 
 import glob
 import importlib
 import os
+import pathlib
 import pickle
 import shutil
 import subprocess
@@ -242,6 +244,78 @@ def test_import_with_a_package_lacking_a_gripper_type_fails(tmp_path):
     lines = result.stdout.splitlines()
     assert lines[0] == "0 initialization failed AttributeError", result.stderr
     assert lines[1].startswith("1 ") and "already registered" in lines[1]
+
+
+# Functions of the module (pybind11 names the module as their __module__) that do not call
+# through pybind11 2.10's dispatcher, as with another pybind11: one-shot iterables could not be
+# read once per call, so the import fails.
+@pytest.mark.parametrize("stray", [
+    "def stray(): pass",
+    "from _nilo_standin import calls as stray",  # another module's copy of the dispatcher
+], ids=["python-function", "other-dispatcher"])
+def test_import_fails_when_a_function_cannot_be_taken_over(stray):
+    result = run_python(f"""
+        import importlib.util
+        spec = importlib.util.find_spec("ostrelnilo._ostrelnilo")
+        module = importlib.util.module_from_spec(spec)
+        {stray}
+        stray.__module__ = spec.name
+        module.stray = stray
+        try:
+            spec.loader.exec_module(module)
+        except ImportError as e:
+            print(e)
+        else:
+            print("imported")
+    """, PATHS)
+    assert result.stdout.strip() == (
+        "ostrelnilo._ostrelnilo.stray does not call through the dispatcher of pybind11 2.10, "
+        "which the module needs to read one-shot iterables once per call"), result.stderr
+
+
+PYBIND11_CMAKE = pathlib.Path(__file__).resolve().parents[2] / "python/teleop/pybind11.cmake"
+
+# A version file as CMake writes it for "any newer version": by a CMake that knows version
+# ranges (TRUE), or by an older one, which takes any version from the range's lower end.
+FAKE_PYBIND11_VERSION = """
+set(PACKAGE_VERSION "{version}")
+set(PACKAGE_VERSION_COMPATIBLE TRUE)
+if(PACKAGE_VERSION VERSION_LESS PACKAGE_FIND_VERSION)
+  set(PACKAGE_VERSION_COMPATIBLE FALSE)
+elseif({ranges} AND PACKAGE_FIND_VERSION_RANGE AND PACKAGE_FIND_VERSION_RANGE_MAX STREQUAL "EXCLUDE"
+       AND NOT PACKAGE_VERSION VERSION_LESS PACKAGE_FIND_VERSION_MAX)
+  set(PACKAGE_VERSION_COMPATIBLE FALSE)
+endif()
+"""
+
+
+def test_configure_takes_only_pybind11_2_10(tmp_path):
+    cmake = os.environ.get("OSTREL_CMAKE") or shutil.which("cmake")
+    project = tmp_path / "project"
+    project.mkdir()
+    (project / "CMakeLists.txt").write_text(
+        f"cmake_minimum_required(VERSION 3.25)\nproject(probe NONE)\ninclude({PYBIND11_CMAKE})\n")
+    outcomes = []
+    for version, ranges in [("2.10.0", True), ("2.10.9", False), ("2.11.1", True),
+                            ("2.11.1", False), ("3.0.0", True), ("2.9.2", True)]:
+        fake = tmp_path / f"pybind11-{version}-{ranges}"
+        fake.mkdir()
+        (fake / "pybind11Config.cmake").write_text("")
+        (fake / "pybind11ConfigVersion.cmake").write_text(
+            FAKE_PYBIND11_VERSION.format(version=version, ranges="TRUE" if ranges else "FALSE"))
+        # Only the fake is found: no search of the system's folders, where the build tool is
+        # found otherwise.
+        result = subprocess.run([cmake, "-S", project, "-B", fake / "build", "-G", "Ninja",
+                                 f"-DCMAKE_MAKE_PROGRAM={shutil.which('ninja')}",
+                                 f"-Dpybind11_DIR={fake}", "-DCMAKE_FIND_USE_CMAKE_SYSTEM_PATH=OFF",
+                                 "-DCMAKE_FIND_USE_SYSTEM_ENVIRONMENT_PATH=OFF"],
+                                capture_output=True, text=True, timeout=120)
+        refused = ("The teleoperation module needs pybind11 2.10.x" in result.stderr and
+                   f"(version {version})" in result.stderr)
+        outcomes.append((version, "accepted" if result.returncode == 0 else
+                         "refused" if refused else result.stderr))
+    assert outcomes == [("2.10.0", "accepted"), ("2.10.9", "accepted"), ("2.11.1", "refused"),
+                        ("2.11.1", "refused"), ("3.0.0", "refused"), ("2.9.2", "refused")]
 
 
 def test_sub_interpreters_are_refused():

@@ -62,12 +62,12 @@ bool NewFile::UnderFreshName(Make make) {
 
 bool NewFile::Create(mode_t mode) {
   if (CanNameUnnamedFiles()) {
-    fd_ = UniqueFd(::openat(dir_, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    fd_ = UniqueFd(::openat(dir_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, mode));
     // EISDIR: a kernel without O_TMPFILE; EOPNOTSUPP: a file system without it.
     if (fd_ || (errno != EOPNOTSUPP && errno != EISDIR)) return static_cast<bool>(fd_);
   }
   return UnderFreshName([&](const std::string& name) {
-    fd_ = UniqueFd(::openat(dir_, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+    fd_ = UniqueFd(::openat(dir_, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     return static_cast<bool>(fd_);
   });
 }

@@ -24,7 +24,8 @@ class NewFile {
   NewFile(const NewFile&) = delete;
   NewFile& operator=(const NewFile&) = delete;
 
-  // Makes the file, writable, with `mode` (the umask applies).
+  // Makes the file, open for reading (a clone reads from it) and writing, with `mode` (the umask
+  // applies).
   bool Create(mode_t mode);
   int fd() const { return fd_.get(); }
   // Gives the complete file a temporary name in the directory.

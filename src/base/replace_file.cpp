@@ -9,44 +9,27 @@
 #include <algorithm>
 #include <cerrno>
 #include <limits>
+#include <string>
 #include <utility>
+#include <vector>
 
+#include "base/extended_attributes.hpp"
 #include "base/new_file.hpp"
 #include "base/unique_fd.hpp"
+#include "base/write_in_place.hpp"
 
 namespace ostrel::base {
 namespace {
 
 namespace fs = std::filesystem;
 
-bool WriteAll(int fd, const void* data, std::size_t size) {
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t written = ::write(fd, bytes, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    bytes += written;
-    size -= static_cast<std::size_t>(written);
-  }
-  return true;
-}
-
 enum class Outcome { kDone, kFailed, kNotByRename };
 
 // Only a step that the saver is not allowed to take here leads to the in-place rewrite; a file
-// system that cannot take the new file (ENOSPC, EDQUOT, EROFS, EIO) fails the save instead, as
-// an in-place rewrite there would destroy the old content half way.
+// system that cannot take the new file (ENOSPC, EDQUOT, EROFS, EIO) fails the save instead, and
+// the file stays as it was.
 Outcome Refused(int error) {
   return error == EACCES || error == EPERM ? Outcome::kNotByRename : Outcome::kFailed;
-}
-
-// Whether the file carries extended attributes (ACL entries among them) that a new file would
-// lack; unsure counts as yes, since the in-place rewrite keeps them either way.
-bool HasExtendedAttributes(int fd) {
-  const ssize_t length = ::flistxattr(fd, nullptr, 0);
-  return length != 0 && !(length < 0 && errno == ENOTSUP);
 }
 
 // Checked before anything is written, on every path: a write past the limit would raise
@@ -58,52 +41,6 @@ bool FitsSizeLimit(std::size_t size) {
          size <= limit.rlim_cur;
 }
 
-bool WriteZeros(int fd, off_t from, off_t to) {
-  static const char kZeros[65536] = {};
-  while (from < to) {
-    const auto chunk = static_cast<std::size_t>(std::min<off_t>(to - from, sizeof kZeros));
-    const ssize_t written = ::pwrite(fd, kZeros, chunk, from);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    from += written;
-  }
-  return true;
-}
-
-// Claims the blocks for `size` bytes before the first old byte changes, so that a full disk
-// fails here rather than part way through the rewrite. A file system without fallocate gets the
-// room past the old end written with zeros and flushed instead (NFS reports a full disk only
-// then). A failure gives back what was claimed: cutting the file to its old size also frees the
-// blocks that a failed fallocate kept past the end (ext4 keeps them).
-bool Claim(int fd, std::size_t size) {
-  struct stat status {};
-  if (::fstat(fd, &status) != 0) return false;
-  const off_t old_end = status.st_size;
-  const auto end = static_cast<off_t>(size);
-  if (end == 0) return true;
-  int result = 0;
-  do {
-    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, end);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0 || (errno == EOPNOTSUPP &&
-                      (end <= old_end || (WriteZeros(fd, old_end, end) && ::fsync(fd) == 0)))) {
-    return true;
-  }
-  [[maybe_unused]] const int given_back = ::ftruncate(fd, old_end);
-  return false;
-}
-
-// Rewrites an open regular file through its own inode: owner, mode, links, attributes and place
-// stay. Overwritten first and cut to length after, so that the blocks already held are reused.
-bool WriteInPlace(UniqueFd file, const void* data, std::size_t size) {
-  const bool ok = Claim(file.get(), size) && WriteAll(file.get(), data, size) &&
-                  ::ftruncate(file.get(), static_cast<off_t>(size)) == 0 &&
-                  ::fsync(file.get()) == 0;
-  return file.Close() && ok;
-}
-
 // Makes the renamed entry durable. A directory this process may not read cannot be flushed on
 // its own: the whole file system is, then.
 bool SyncDirectory(int dir, int file) {
@@ -113,35 +50,75 @@ bool SyncDirectory(int dir, int file) {
   return ::fsync(readable.get()) == 0 || errno == EINVAL;
 }
 
-// Writes a new file beside `name` in `dir` and renames it over `name`. `existing`: the status of
-// the file it replaces, whose owner and permissions it takes; null for a new file. kNotByRename
-// when the saver may not make the file, give it the old owner or rename it there; the target is
-// untouched then, as after kFailed before the rename.
-Outcome RenameOver(int dir, const char* name, const struct stat* existing, const void* data,
+// A file system that cannot store an attribute fails the save, as it would fail the content;
+// anything else (a security label the saver may not give, a kind of attribute the new file may
+// not take) leaves the file to the in-place rewrite, which keeps them all.
+Outcome NotCopied(int error) {
+  return error == ENOSPC || error == EDQUOT || error == EIO || error == EROFS
+             ? Outcome::kFailed
+             : Outcome::kNotByRename;
+}
+
+// Gives the new file the old one's extended attributes, ACL entries and security labels among
+// them, except its file capabilities, which a write drops. kNotByRename when one cannot be read
+// or given, or when the new file was given one the old lacks (a label, say), which a rename
+// would add.
+Outcome CopyAttributes(int from, int to) {
+  std::vector<ExtendedAttribute> old;
+  std::vector<std::string> given;
+  if (!ReadAttributes(from, old) || !ListAttributes(to, given)) return Outcome::kNotByRename;
+  for (const std::string& name : given) {
+    if (std::none_of(old.begin(), old.end(),
+                     [&name](const ExtendedAttribute& kept) { return kept.name == name; })) {
+      return Outcome::kNotByRename;
+    }
+  }
+  for (const ExtendedAttribute& attribute : old) {
+    if (attribute.name == "security.capability") continue;
+    if (::fsetxattr(to, attribute.name.c_str(), attribute.value.data(), attribute.value.size(),
+                    0) != 0) {
+      return NotCopied(errno);
+    }
+  }
+  return Outcome::kDone;
+}
+
+// The file a new one replaces: open, for its attributes, and its status.
+struct OldFile {
+  int fd;
+  struct stat status;
+};
+
+// Writes a new file beside `name` in `dir` and renames it over `name`. `old`: the file it
+// replaces, whose owner, permissions and extended attributes it takes; null for a new file.
+// kNotByRename when the saver may not make the file, give it the old owner or attributes, or
+// rename it there; the target is untouched then, as after kFailed before the rename.
+Outcome RenameOver(int dir, const char* name, const OldFile* old, const void* data,
                    std::size_t size) {
   NewFile file(dir);
   // A new file gets the default permissions at once, as it will keep them; a replacement stays
   // the saver's alone until it has the old owner and permissions.
-  if (!file.Create(existing != nullptr ? 0600 : 0666)) return Refused(errno);
-  if (existing != nullptr) {
-    // The old file has no extended attributes (or it would be rewritten in place), but the new
-    // one takes the directory's default ACL: removed before the mode is set, whose group bits
-    // would become the ACL's mask and open the file to the users that ACL names. Anything else
-    // it was given (a security label, say) the old file lacks, so it is rewritten in place.
+  if (!file.Create(old != nullptr ? 0600 : 0666)) return Refused(errno);
+  if (old != nullptr) {
+    // The new file takes the directory's default ACL: removed, so that a file whose old one had
+    // none gets none (the mode's group bits would become its mask and open the file to the
+    // users it names); one the old file has is copied below.
     if (::fremovexattr(file.fd(), "system.posix_acl_access") != 0 && errno != ENODATA &&
         errno != ENOTSUP) {
       return Refused(errno);
     }
-    if (HasExtendedAttributes(file.fd())) return Outcome::kNotByRename;
     struct stat made {};
     if (::fstat(file.fd(), &made) != 0) return Outcome::kFailed;
-    if ((made.st_uid != existing->st_uid || made.st_gid != existing->st_gid) &&
-        ::fchown(file.fd(), existing->st_uid, existing->st_gid) != 0) {
+    if ((made.st_uid != old->status.st_uid || made.st_gid != old->status.st_gid) &&
+        ::fchown(file.fd(), old->status.st_uid, old->status.st_gid) != 0) {
       // EINVAL: an owner this user namespace cannot name, which cannot be given either.
       return errno == EINVAL ? Outcome::kNotByRename : Refused(errno);
     }
-    // After the owner: a change of owner clears the set-user and set-group bits.
-    if (::fchmod(file.fd(), existing->st_mode & 07777) != 0) return Refused(errno);
+    const Outcome copied = CopyAttributes(old->fd, file.fd());
+    if (copied != Outcome::kDone) return copied;
+    // Last: a change of owner clears the set-user and set-group bits, and the mode sets the
+    // copied ACL's entries for the owner, the mask and others, as the old file has them.
+    if (::fchmod(file.fd(), old->status.st_mode & 07777) != 0) return Refused(errno);
   }
   if (!WriteAll(file.fd(), data, size) || ::fsync(file.fd()) != 0) return Outcome::kFailed;
   if (!file.Link()) return Refused(errno);
@@ -156,7 +133,7 @@ bool WriteThroughLink(int dir, const char* name, const void* data, std::size_t s
   UniqueFd file(::openat(dir, name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   struct stat opened {};
   if (!file || ::fstat(file.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) return false;
-  return WriteInPlace(std::move(file), data, size);
+  return WriteInPlace(-1, std::move(file), data, size);
 }
 
 }  // namespace
@@ -181,10 +158,9 @@ bool ReplaceFile(const fs::path& target, const void* data, std::size_t size) {
       ::openat(dir.get(), name.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   struct stat existing {};
   if (!file || ::fstat(file.get(), &existing) != 0 || !S_ISREG(existing.st_mode)) return false;
-  if (existing.st_nlink > 1 || HasExtendedAttributes(file.get())) {
-    return WriteInPlace(std::move(file), data, size);
-  }
-  switch (RenameOver(dir.get(), name.c_str(), &existing, data, size)) {
+  if (existing.st_nlink > 1) return WriteInPlace(dir.get(), std::move(file), data, size);
+  const OldFile old{file.get(), existing};
+  switch (RenameOver(dir.get(), name.c_str(), &old, data, size)) {
     case Outcome::kDone:
       return true;
     case Outcome::kFailed:
@@ -192,7 +168,7 @@ bool ReplaceFile(const fs::path& target, const void* data, std::size_t size) {
     case Outcome::kNotByRename:
       break;
   }
-  return WriteInPlace(std::move(file), data, size);
+  return WriteInPlace(dir.get(), std::move(file), data, size);
 }
 
 }  // namespace ostrel::base

@@ -4,13 +4,16 @@
 #include <fcntl.h>
 #include <linux/filter.h>
 #include <linux/seccomp.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -21,6 +24,7 @@
 #include <filesystem>
 #include <iostream>
 #include <iterator>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,6 +39,8 @@ namespace ostrel::base {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Acl;
+using test::AttributeOf;
 using test::Entries;
 using test::ReadFile;
 using test::Save;
@@ -192,19 +198,22 @@ TEST(ReplaceFile, AFullFileSystemFailsTheSaveAndKeepsTheOldContent) {
   }
 }
 
-// Runs a program to its end; whether it succeeded.
-bool RunProgram(std::vector<std::string> arguments) {
+// Runs a program to its end, its output (notes, not errors) dropped; its exit status, 127 when it
+// cannot be run, -1 when it was killed.
+int RunProgram(std::vector<std::string> arguments) {
   std::vector<char*> argv;
   for (std::string& argument : arguments) argv.push_back(argument.data());
   argv.push_back(nullptr);
   const pid_t child = ::fork();
   if (child == 0) {
+    const int quiet = ::open("/dev/null", O_WRONLY);
+    if (quiet >= 0) ::dup2(quiet, STDOUT_FILENO);
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
   int status = 0;
-  return child > 0 && ::waitpid(child, &status, 0) == child && WIFEXITED(status) &&
-         WEXITSTATUS(status) == 0;
+  if (child <= 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+  return WEXITSTATUS(status);
 }
 
 // A file system image mounted over `at` through a loop device, in this process's own mount
@@ -212,7 +221,7 @@ bool RunProgram(std::vector<std::string> arguments) {
 class LoopMount {
  public:
   LoopMount(const fs::path& image, const fs::path& at) : at_(at) {
-    mounted_ = RunProgram({"mount", "-o", "loop", image, at});
+    mounted_ = RunProgram({"mount", "-o", "loop", image, at}) == 0;
   }
   ~LoopMount() {
     if (mounted_) ::umount2(at_.c_str(), 0);
@@ -249,7 +258,7 @@ TEST(ReplaceFile, AFullDiskFailsARewriteInPlaceAndGivesTheRoomBack) {
     const fs::path image = scratch / "image";
     WriteFile(image, "");
     fs::resize_file(image, c.image_size);
-    ASSERT_TRUE(RunProgram({std::string("mkfs.") + c.type, "-q", "-F", image})) << c.type;
+    ASSERT_EQ(RunProgram({std::string("mkfs.") + c.type, "-q", "-F", image}), 0) << c.type;
     const fs::path root = scratch / "mounted";
     fs::create_directories(root);
     const LoopMount mount(image, root);
@@ -273,6 +282,325 @@ TEST(ReplaceFile, AFullDiskFailsARewriteInPlaceAndGivesTheRoomBack) {
     EXPECT_EQ(after.f_bfree, before.f_bfree) << c.type << ": the room claimed is still taken";
     EXPECT_THAT(Entries(root), ElementsAreArray(entries)) << c.type;
   }
+}
+
+// A file system of one type on a sparse image, mounted through a loop device in this process's
+// own mount namespace. The image and the mount point lie on a tmpfs of their own, so that the
+// large images some types need (XFS takes no less than 300 MB) cost memory only while used.
+// Needs root, a loop device and the type's mkfs; unavailable() says which is missing.
+class ScratchFileSystem {
+ public:
+  // Why no image can be mounted here at all; empty when one can.
+  static std::string Impossible() {
+    if (::geteuid() != 0 || !SmallTmpfs::Possible())
+      return "mounting a file system image needs root";
+    if (!fs::exists("/dev/loop-control")) return "this machine has no loop devices";
+    return "";
+  }
+
+  explicit ScratchFileSystem(const std::string& type) {
+    unavailable_ = Impossible();
+    if (!unavailable_.empty()) return;
+    tmpfs_ = std::make_unique<SmallTmpfs>(scratch_.path(), "size=512m");
+    if (!tmpfs_->mounted()) {
+      unavailable_ = "no tmpfs for the image";
+      return;
+    }
+    const fs::path image = scratch_ / "image";
+    WriteFile(image, "");
+    const bool xfs = type == "xfs";
+    const bool btrfs = type == "btrfs";
+    // XFS takes no less than 300 MiB, btrfs 109 MiB.
+    fs::resize_file(image, (xfs ? 300 : btrfs ? 128 : 32) << 20);
+    const int made = RunProgram({"mkfs." + type, xfs || btrfs ? "-f" : "-F", "-q", image});
+    if (made != 0) {
+      unavailable_ = "mkfs." + type + (made == 127 ? " is missing" : " failed");
+      if (made != 127) ADD_FAILURE() << unavailable_;
+      return;
+    }
+    root_ = scratch_ / "mounted";
+    fs::create_directories(root_);
+    mount_ = std::make_unique<LoopMount>(image, root_);
+    if (!mount_->mounted()) unavailable_ = "no loop device could be set up for " + type;
+  }
+
+  const std::string& unavailable() const { return unavailable_; }
+  const fs::path& root() const { return root_; }
+
+ private:
+  ScratchDir scratch_;
+  std::unique_ptr<SmallTmpfs> tmpfs_;
+  std::unique_ptr<LoopMount> mount_;
+  fs::path root_;
+  std::string unavailable_;
+};
+
+// Leaves `left` bytes free on the file system of `root` (none when 0): every other block goes to
+// one file, allocated without being written where the file system allows (fallocate).
+void FillLeaving(const fs::path& root, std::size_t left) {
+  if (left > 0) WriteFile(root / "spare", std::string(left, 's'));
+  const UniqueFd fd(
+      ::open((root / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  ASSERT_TRUE(fd);
+  static const std::vector<char> zeros(1 << 20);
+  off_t size = 0;
+  for (const off_t chunk : {off_t{1} << 20, off_t{64} << 10, off_t{4} << 10, off_t{1} << 10}) {
+    while (true) {
+      if (::fallocate(fd.get(), 0, size, chunk) == 0) {
+        size += chunk;
+        continue;
+      }
+      if (errno != EOPNOTSUPP) break;
+      const ssize_t written =
+          ::pwrite(fd.get(), zeros.data(), static_cast<std::size_t>(chunk), size);
+      if (written <= 0) break;
+      size += written;
+    }
+    ASSERT_EQ(errno, ENOSPC);
+  }
+  if (left > 0) fs::remove(root / "spare");
+  ASSERT_EQ(::syncfs(fd.get()), 0);  // btrfs frees the spare's blocks only then
+}
+
+// "" when `got` is `want`; otherwise how it differs.
+std::string Difference(const std::string& got, const std::string& want) {
+  if (got == want) return "";
+  std::size_t differ = 0;
+  std::size_t first = std::min(got.size(), want.size());
+  for (std::size_t i = 0; i < std::min(got.size(), want.size()); ++i) {
+    if (got[i] == want[i]) continue;
+    first = std::min(first, i);
+    ++differ;
+  }
+  return std::to_string(got.size()) + " bytes where " + std::to_string(want.size()) +
+         " were expected, " + std::to_string(differ) +
+         " of those in both different, the first at " + std::to_string(first);
+}
+
+// Whether `word` is one of the words of `list`.
+bool Listed(const std::string& list, const std::string& word) {
+  return (" " + list + " ").find(" " + word + " ") != std::string::npos;
+}
+
+// The old files of the table below, each with what goes with it: a second hard link, so that it
+// is rewritten in place, or extended attributes.
+void DenseAndTwinned(const fs::path& file) {
+  WriteFile(file, std::string(4000000, 'o'));
+  fs::create_hard_link(file, file.parent_path() / "twin");
+}
+
+// Data, a hole of 3 MiB, data.
+void SparseAndTwinned(const fs::path& file) {
+  const std::string data(64 << 10, 'd');
+  const UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  ASSERT_TRUE(fd);
+  ASSERT_EQ(::pwrite(fd.get(), data.data(), data.size(), 0), static_cast<ssize_t>(data.size()));
+  const off_t after_hole = static_cast<off_t>(data.size()) + (3 << 20);
+  ASSERT_EQ(::pwrite(fd.get(), data.data(), data.size(), after_hole),
+            static_cast<ssize_t>(data.size()));
+  fs::create_hard_link(file, file.parent_path() / "twin");
+}
+
+constexpr std::uint32_t kAnyone = 0xffffffff;
+constexpr std::uint32_t kNobody = 65534;
+
+void Attributed(const fs::path& file) {
+  WriteFile(file, std::string(4000000, 'o'));
+  const std::string origin = "robot";
+  ASSERT_EQ(::setxattr(file.c_str(), "user.origin", origin.data(), origin.size(), 0), 0);
+  // user::rw-, user:nobody:rw-, group::r--, mask::rw-, other::r--
+  const std::string acl = Acl({{0x01, 6, kAnyone},
+                               {0x02, 6, kNobody},
+                               {0x04, 4, kAnyone},
+                               {0x10, 6, kAnyone},
+                               {0x20, 4, kAnyone}});
+  ASSERT_EQ(::setxattr(file.c_str(), "system.posix_acl_access", acl.data(), acl.size(), 0), 0);
+}
+
+// A save on a full or nearly full disk, on each file system: where it fails, every old byte
+// stays (no torn file); where it succeeds, the new content is complete. Nothing is left beside
+// the file, and its links stay. The attributed file is saved by a rename, like any other, and
+// its new inode has the old attribute and ACL.
+TEST(ReplaceFile, ASaveOnANearlyFullDiskLeavesEveryOldByteOrTheWholeNewContent) {
+  const std::string impossible = ScratchFileSystem::Impossible();
+  if (!impossible.empty()) GTEST_SKIP() << impossible;
+  const char* const types[] = {"ext2", "ext4", "xfs", "btrfs"};
+  const struct {
+    const char* name;
+    void (*make)(const fs::path& file);
+    std::size_t new_size;
+    std::size_t left;      // bytes free for the save; 0: none
+    const char* saved_on;  // the file systems on which it succeeds
+  } cases[] = {
+      // btrfs copies every overwritten block; XFS's fallocate asks room for the whole range.
+      {"a dense hard-linked file saved with as many bytes", DenseAndTwinned, 4000000, 2 << 20,
+       "ext2 ext4"},
+      // Room for part of the hole: a claim that fails part way changes no byte either.
+      {"a sparse hard-linked file saved with fewer bytes", SparseAndTwinned, 2000001, 1 << 20, ""},
+      {"a file with a user attribute and an access ACL", Attributed, 1000000, 2 << 20,
+       "ext2 ext4 xfs btrfs"},
+      // On btrfs a copy put in by a clone, which takes whole blocks.
+      {"a dense hard-linked file saved with fewer bytes, of odd length", DenseAndTwinned, 2000001,
+       4 << 20, "ext2 ext4 xfs btrfs"},
+  };
+  std::string skipped;
+  int checked = 0;
+  for (const char* type : types) {
+    for (const auto& c : cases) {
+      const std::string row = std::string(type) + ", " + c.name;
+      const ScratchFileSystem disk(type);
+      if (!disk.unavailable().empty()) {
+        skipped += "\n  " + row + ": " + disk.unavailable();
+        continue;
+      }
+      const fs::path file = disk.root() / "file";
+      c.make(file);
+      FillLeaving(disk.root(), c.left);
+      if (HasFatalFailure()) return;
+      const std::string old_content = ReadFile(file);
+      const struct stat before = [&] {
+        struct stat status {};
+        EXPECT_EQ(::stat(file.c_str(), &status), 0);
+        return status;
+      }();
+      const std::string acl = AttributeOf(file, "system.posix_acl_access");
+      const std::vector<std::string> entries = Entries(disk.root());
+      const std::string new_content(c.new_size, 'n');
+
+      const bool saved = Save(file, new_content);
+
+      EXPECT_EQ(saved, Listed(c.saved_on, type)) << row;
+      EXPECT_EQ(Difference(ReadFile(file), saved ? new_content : old_content), "") << row;
+      EXPECT_THAT(Entries(disk.root()), ElementsAreArray(entries)) << row;
+      struct stat after {};
+      ASSERT_EQ(::stat(file.c_str(), &after), 0) << row;
+      EXPECT_EQ(after.st_mode, before.st_mode) << row;
+      if (before.st_nlink > 1) {
+        struct stat twin {};
+        ASSERT_EQ(::stat((disk.root() / "twin").c_str(), &twin), 0) << row;
+        EXPECT_EQ(twin.st_ino, after.st_ino) << row << ": the hard link is broken";
+      }
+      if (acl != "none") {
+        EXPECT_EQ(AttributeOf(file, "user.origin"), "robot") << row;
+        EXPECT_EQ(AttributeOf(file, "system.posix_acl_access"), acl) << row;
+        if (saved) {
+          EXPECT_NE(after.st_ino, before.st_ino) << row << ": rewritten in place";
+        }
+      }
+      ++checked;
+    }
+  }
+  if (checked == 0) GTEST_SKIP() << "no row could be checked:" << skipped;
+  if (!skipped.empty()) std::cout << "rows not checked:" << skipped << "\n";
+}
+
+// Makes this process's every fallocate wait until the process that holds the returned listener
+// (a seccomp user notification) lets it go on. -1 when the kernel refuses.
+int WaitAtEveryFallocate() {
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fallocate, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return -1;
+  return static_cast<int>(
+      ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
+}
+
+// Saves `content` over `file` in a child process whose every fallocate waits for this one: at the
+// first, `appended` is appended to the file, as by another writer, and then each call goes on.
+// Whether the save succeeded; `claims` counts the child's fallocate calls.
+bool SaveWhileAnotherWriterAppends(const fs::path& file, const std::string& content,
+                                   const std::string& appended, int& claims) {
+  int ready[2];
+  int go[2];
+  if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) return false;
+  const pid_t saver = ::fork();
+  if (saver == 0) {
+    const int listener = WaitAtEveryFallocate();
+    char byte = 0;
+    if (::write(ready[1], &listener, sizeof listener) != sizeof listener || listener < 0 ||
+        ::read(go[0], &byte, 1) != 1) {
+      ::_exit(2);
+    }
+    ::_exit(Save(file, content) ? 0 : 1);
+  }
+  const UniqueFd ready_in(ready[0]), go_out(go[1]);
+  ::close(ready[1]);
+  ::close(go[0]);
+  int listener_in_saver = -1;
+  EXPECT_EQ(::read(ready_in.get(), &listener_in_saver, sizeof listener_in_saver),
+            static_cast<ssize_t>(sizeof listener_in_saver));
+  const UniqueFd saver_fd(static_cast<int>(::syscall(SYS_pidfd_open, saver, 0)));
+  const UniqueFd listener(
+      static_cast<int>(::syscall(SYS_pidfd_getfd, saver_fd.get(), listener_in_saver, 0)));
+  claims = 0;
+  if (!listener) {
+    ADD_FAILURE() << "the saver's fallocate calls cannot be waited for";
+    ::kill(saver, SIGKILL);
+  } else {
+    EXPECT_EQ(::write(go_out.get(), "g", 1), 1);
+  }
+  while (listener) {
+    pollfd event{listener.get(), POLLIN, 0};
+    if (::poll(&event, 1, -1) < 0 && errno == EINTR) continue;
+    if ((event.revents & POLLIN) == 0) break;  // the saver has ended
+    seccomp_notif request{};
+    if (::ioctl(listener.get(), SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) continue;
+    if (claims++ == 0) {
+      const UniqueFd writer(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      EXPECT_EQ(::write(writer.get(), appended.data(), appended.size()),
+                static_cast<ssize_t>(appended.size()));
+    }
+    seccomp_notif_resp response{};
+    response.id = request.id;
+    response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
+    ::ioctl(listener.get(), SECCOMP_IOCTL_NOTIF_SEND, &response);
+  }
+  int status = 0;
+  EXPECT_EQ(::waitpid(saver, &status, 0), saver);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "the saver could not be set up";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Another writer appends to a hard-linked file while the claim for its rewrite in place fails:
+// its bytes stay, and the room the claim took is free again. btrfs is not here: it claims no
+// room there, but writes the new content beside the file first.
+TEST(ReplaceFile, AFailedClaimKeepsWhatAnotherWriterAppended) {
+  const std::string impossible = ScratchFileSystem::Impossible();
+  if (!impossible.empty()) GTEST_SKIP() << impossible;
+  std::string skipped;
+  int checked = 0;
+  for (const char* type : {"ext2", "ext4", "xfs"}) {
+    const ScratchFileSystem disk(type);
+    if (!disk.unavailable().empty()) {
+      skipped += std::string("\n  ") + type + ": " + disk.unavailable();
+      continue;
+    }
+    const fs::path file = disk.root() / "file";
+    const std::string old_content(10000, 'o');  // the last block has room for the appended bytes
+    WriteFile(file, old_content);
+    fs::create_hard_link(file, disk.root() / "twin");
+    FillLeaving(disk.root(), 64 << 10);
+    if (HasFatalFailure()) return;
+    const UniqueFd dir(::open(disk.root().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    struct statvfs before {};
+    ASSERT_TRUE(::syncfs(dir.get()) == 0 && ::fstatvfs(dir.get(), &before) == 0) << type;
+
+    int claims = 0;
+    EXPECT_FALSE(SaveWhileAnotherWriterAppends(file, std::string(1000000, 'n'), "appended", claims))
+        << type;
+    ASSERT_GT(claims, 0) << type << ": the saver never claimed room";
+    EXPECT_EQ(Difference(ReadFile(file), old_content + "appended"), "") << type;
+    struct statvfs after {};
+    ASSERT_TRUE(::syncfs(dir.get()) == 0 && ::fstatvfs(dir.get(), &after) == 0) << type;
+    EXPECT_EQ(after.f_bfree, before.f_bfree) << type << ": the room claimed is still taken";
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no file system could be checked:" << skipped;
+  if (!skipped.empty()) std::cout << "file systems not checked:" << skipped << "\n";
 }
 
 }  // namespace

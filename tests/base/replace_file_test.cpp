@@ -10,7 +10,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <csignal>
 #include <cstdint>
@@ -31,6 +30,8 @@ namespace ostrel::base {
 namespace {
 
 namespace fs = std::filesystem;
+using test::Acl;
+using test::AttributeOf;
 using test::Entries;
 using test::ReadFile;
 using test::Save;
@@ -335,25 +336,19 @@ TEST(ReplaceFile, ALinkPlantedInASharedFolderIsLeftToTheKernel) {
   EXPECT_THAT(Entries(scratch / "etc"), ElementsAre("victim"));
 }
 
-// A POSIX ACL as the kernel's xattr holds it: a version, then (tag, permissions, id) entries.
-std::string Acl(const std::vector<std::array<std::uint32_t, 3>>& entries) {
-  std::string blob;
-  const auto put = [&blob](std::uint32_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) blob.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
-  };
-  put(2, 4);
-  for (const auto& [tag, permissions, id] : entries) {
-    put(tag, 2);
-    put(permissions, 2);
-    put(id, 4);
+// Saves as nobody, in a child process; whether it succeeded.
+bool SaveAsNobody(const fs::path& path, const std::string& content) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+      ::_exit(2);
+    }
+    ::_exit(Save(path, content) ? 0 : 1);
   }
-  return blob;
-}
-
-std::string AttributeOf(const fs::path& path, const char* name) {
-  std::string value(256, '\0');
-  const ssize_t length = ::getxattr(path.c_str(), name, value.data(), value.size());
-  return length < 0 ? "none" : value.substr(0, static_cast<std::size_t>(length));
+  int status = 0;
+  EXPECT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "child set-up failed";
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 TEST(ReplaceFile, KeepsExtendedAttributesAndAclEntries) {
@@ -365,15 +360,27 @@ TEST(ReplaceFile, KeepsExtendedAttributesAndAclEntries) {
   const struct {
     const char* attribute;
     std::string value;
+    bool given;  // whether the saver may give it to a new file; where not, it saves in place
   } cases[] = {
-      {"system.posix_acl_access", acl},
-      {"user.origin", "robot"},
+      {"system.posix_acl_access", acl, true},
+      {"user.origin", "robot", true},
+      // Anyone reads it, but only CAP_SYS_ADMIN gives it: saved by nobody, in a directory where
+      // nobody could make and rename the new file.
+      {"security.ostrel", "label", false},
   };
   for (const auto& c : cases) {
+    if (!c.given && ::geteuid() != 0) {
+      std::cout << "saving as nobody needs root: " << c.attribute << " not checked\n";
+      continue;
+    }
     ScratchDir dir;
     const fs::path file = dir / "file";
     WriteFile(file, "old");
     ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (!c.given) {
+      ASSERT_EQ(::chmod(dir.path().c_str(), 0777), 0);
+      ASSERT_EQ(::chown(file.c_str(), kNobody, kNobody), 0);
+    }
     if (::setxattr(file.c_str(), c.attribute, c.value.data(), c.value.size(), 0) != 0) {
       ASSERT_EQ(errno, ENOTSUP) << c.attribute;
       std::cout << "the file system takes no " << c.attribute << ": not checked\n";
@@ -382,12 +389,13 @@ TEST(ReplaceFile, KeepsExtendedAttributesAndAclEntries) {
     const struct stat before = StatOf(file);
     const std::string attribute = AttributeOf(file, c.attribute);
 
-    ASSERT_TRUE(Save(file, "new")) << c.attribute;
+    ASSERT_TRUE(c.given ? Save(file, "new") : SaveAsNobody(file, "new")) << c.attribute;
     EXPECT_EQ(ReadFile(file), "new") << c.attribute;
     EXPECT_EQ(AttributeOf(file, c.attribute), attribute) << c.attribute;
     const struct stat after = StatOf(file);
     EXPECT_EQ(after.st_mode, before.st_mode) << c.attribute;
-    EXPECT_EQ(after.st_ino, before.st_ino) << c.attribute;
+    // Copied onto a new file, which is renamed over the old one like any other.
+    EXPECT_EQ(after.st_ino != before.st_ino, c.given) << c.attribute;
     EXPECT_THAT(Entries(dir.path()), ElementsAre("file")) << c.attribute;
   }
 }

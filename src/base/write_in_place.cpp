@@ -113,16 +113,26 @@ bool ClaimByWriting(int fd, off_t end) {
   return claimed;
 }
 
+// fallocate over [0, end), the size kept. A block the file shares with a copy (a reflink, as cp
+// makes on XFS) needs a new one when overwritten, which a plain fallocate does not hold: it is
+// unshared first. File systems that share no blocks refuse that mode.
+int Allocate(int fd, off_t end) {
+  int result = 0;
+  for (const int mode : {FALLOC_FL_UNSHARE_RANGE | FALLOC_FL_KEEP_SIZE, FALLOC_FL_KEEP_SIZE}) {
+    do {
+      result = ::fallocate(fd, mode, 0, end);
+    } while (result != 0 && errno == EINTR);
+    if (result == 0 || (errno != EOPNOTSUPP && errno != EINVAL)) break;
+  }
+  return result;
+}
+
 // Holds the blocks for `size` bytes before the first old byte changes, so that a full disk fails
 // here rather than part way through the rewrite.
 bool Claim(int fd, std::size_t size) {
   const auto end = static_cast<off_t>(size);
   if (end == 0) return true;
-  int result = 0;
-  do {
-    result = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, end);
-  } while (result != 0 && errno == EINTR);
-  if (result == 0) return true;
+  if (Allocate(fd, end) == 0) return true;
   if (errno == EOPNOTSUPP) return ClaimByWriting(fd, end);
   // The size is as the claim found it, or as another writer has made it since: a cut there
   // frees only the blocks past the end.

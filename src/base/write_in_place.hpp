@@ -18,10 +18,11 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 //
 // Before its first old byte changes, every byte to be written is held, so that a full disk fails
 // the save with the old content whole:
-// - With fallocate (ext4, XFS, tmpfs), over the whole new length, holes included. XFS asks
-//   room for the whole length, even where the file has its blocks. A failure frees the blocks
-//   it kept past the end (ext4 keeps them) by a cut at the size read again just before, so that
-//   bytes another writer appended meanwhile stay; blocks it gave to holes stay held.
+// - With fallocate (ext4, XFS, tmpfs), over the whole new length, holes included, and blocks
+//   the file shares with a copy (a reflink on XFS) unshared, as an overwrite of those needs new
+//   ones. XFS asks room for the whole length, even where the file has its blocks. A failure frees
+//   the blocks it kept past the end (ext4 keeps them) by a cut at the size read again just before,
+//   so that bytes another writer appended meanwhile stay; blocks it gave to holes stay held.
 // - Without fallocate (ext2, NFSv3), by writing zeros over every hole below the new length,
 //   found by reading the file (a hole reads as zeros, and zeros written over zeros change no
 //   byte), and past the old end, then flushing (NFS reports a full disk only then). A file the

@@ -3,6 +3,7 @@
 // may show the new content before it is complete.
 #include <fcntl.h>
 #include <linux/filter.h>
+#include <linux/fs.h>
 #include <linux/seccomp.h>
 #include <poll.h>
 #include <sched.h>
@@ -12,6 +13,7 @@
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/syscall.h>
+#include <sys/uio.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -22,6 +24,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <iterator>
 #include <memory>
@@ -285,9 +288,10 @@ TEST(ReplaceFile, AFullDiskFailsARewriteInPlaceAndGivesTheRoomBack) {
 }
 
 // A file system of one type on a sparse image, mounted through a loop device in this process's
-// own mount namespace. The image and the mount point lie on a tmpfs of their own, so that the
-// large images some types need (XFS takes no less than 300 MB) cost memory only while used.
-// Needs root, a loop device and the type's mkfs; unavailable() says which is missing.
+// own mount namespace (a tmpfs of 32 MiB for "tmpfs"). The image and the mount point lie on a tmpfs
+// of their own, so that the large images some types need (XFS takes no less than 300 MB) cost
+// memory only while used. Needs root, a loop device and the type's mkfs; unavailable() says which
+// is missing.
 class ScratchFileSystem {
  public:
   // Why no image can be mounted here at all; empty when one can.
@@ -306,6 +310,13 @@ class ScratchFileSystem {
       unavailable_ = "no tmpfs for the image";
       return;
     }
+    root_ = scratch_ / "mounted";
+    fs::create_directories(root_);
+    if (type == "tmpfs") {
+      disk_ = std::make_unique<SmallTmpfs>(root_, "size=32m");
+      if (!disk_->mounted()) unavailable_ = "no tmpfs of 32 MiB";
+      return;
+    }
     const fs::path image = scratch_ / "image";
     WriteFile(image, "");
     const bool xfs = type == "xfs";
@@ -318,8 +329,6 @@ class ScratchFileSystem {
       if (made != 127) ADD_FAILURE() << unavailable_;
       return;
     }
-    root_ = scratch_ / "mounted";
-    fs::create_directories(root_);
     mount_ = std::make_unique<LoopMount>(image, root_);
     if (!mount_->mounted()) unavailable_ = "no loop device could be set up for " + type;
   }
@@ -331,16 +340,16 @@ class ScratchFileSystem {
   ScratchDir scratch_;
   std::unique_ptr<SmallTmpfs> tmpfs_;
   std::unique_ptr<LoopMount> mount_;
+  std::unique_ptr<SmallTmpfs> disk_;  // the file system itself, for tmpfs
   fs::path root_;
   std::string unavailable_;
 };
 
 // Leaves `left` bytes free on the file system of `root` (none when 0): every other block goes to
-// one file, allocated without being written where the file system allows (fallocate).
-void FillLeaving(const fs::path& root, std::size_t left) {
+// one file, `filler`, allocated without being written where the file system allows (fallocate).
+void FillLeaving(const fs::path& root, std::size_t left, const char* filler = "filler") {
   if (left > 0) WriteFile(root / "spare", std::string(left, 's'));
-  const UniqueFd fd(
-      ::open((root / "filler").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+  const UniqueFd fd(::open((root / filler).c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
   ASSERT_TRUE(fd);
   static const std::vector<char> zeros(1 << 20);
   off_t size = 0;
@@ -424,7 +433,7 @@ void Attributed(const fs::path& file) {
 TEST(ReplaceFile, ASaveOnANearlyFullDiskLeavesEveryOldByteOrTheWholeNewContent) {
   const std::string impossible = ScratchFileSystem::Impossible();
   if (!impossible.empty()) GTEST_SKIP() << impossible;
-  const char* const types[] = {"ext2", "ext4", "xfs", "btrfs"};
+  const char* const types[] = {"ext2", "ext4", "tmpfs", "xfs", "btrfs"};
   const struct {
     const char* name;
     void (*make)(const fs::path& file);
@@ -434,14 +443,14 @@ TEST(ReplaceFile, ASaveOnANearlyFullDiskLeavesEveryOldByteOrTheWholeNewContent) 
   } cases[] = {
       // btrfs copies every overwritten block; XFS's fallocate asks room for the whole range.
       {"a dense hard-linked file saved with as many bytes", DenseAndTwinned, 4000000, 2 << 20,
-       "ext2 ext4"},
+       "ext2 ext4 tmpfs"},
       // Room for part of the hole: a claim that fails part way changes no byte either.
       {"a sparse hard-linked file saved with fewer bytes", SparseAndTwinned, 2000001, 1 << 20, ""},
       {"a file with a user attribute and an access ACL", Attributed, 1000000, 2 << 20,
-       "ext2 ext4 xfs btrfs"},
+       "ext2 ext4 tmpfs xfs btrfs"},
       // On btrfs a copy put in by a clone, which takes whole blocks.
       {"a dense hard-linked file saved with fewer bytes, of odd length", DenseAndTwinned, 2000001,
-       4 << 20, "ext2 ext4 xfs btrfs"},
+       4 << 20, "ext2 ext4 tmpfs xfs btrfs"},
   };
   std::string skipped;
   int checked = 0;
@@ -494,12 +503,12 @@ TEST(ReplaceFile, ASaveOnANearlyFullDiskLeavesEveryOldByteOrTheWholeNewContent) 
   if (!skipped.empty()) std::cout << "rows not checked:" << skipped << "\n";
 }
 
-// Makes this process's every fallocate wait until the process that holds the returned listener
-// (a seccomp user notification) lets it go on. -1 when the kernel refuses.
-int WaitAtEveryFallocate() {
+// Makes this process's every call of system call `number` wait until the process that holds the
+// returned listener (a seccomp user notification) lets it go on. -1 when the kernel refuses.
+int WaitAtEvery(long number) {
   sock_filter filter[] = {
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_fallocate, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<std::uint32_t>(number), 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_USER_NOTIF),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   };
@@ -509,19 +518,21 @@ int WaitAtEveryFallocate() {
       ::syscall(SYS_seccomp, SECCOMP_SET_MODE_FILTER, SECCOMP_FILTER_FLAG_NEW_LISTENER, &program));
 }
 
-// Saves `content` over `file` in a child process whose every fallocate waits for this one: at the
-// first, `appended` is appended to the file, as by another writer, and then each call goes on.
-// Whether the save succeeded; `claims` counts the child's fallocate calls.
-bool SaveWhileAnotherWriterAppends(const fs::path& file, const std::string& content,
-                                   const std::string& appended, int& claims) {
+// Saves `content` over `file` in a child process whose every call of system call `number` waits
+// for this one: at the first, `at_first` runs here, as another process would, and then each call
+// goes on. Whether the save succeeded; `calls` counts the child's calls.
+bool SaveHeldAt(long number, const fs::path& file, const std::string& content,
+                const std::function<void()>& at_first, int& calls) {
   int ready[2];
   int go[2];
   if (::pipe2(ready, O_CLOEXEC) != 0 || ::pipe2(go, O_CLOEXEC) != 0) return false;
   const pid_t saver = ::fork();
   if (saver == 0) {
-    const int listener = WaitAtEveryFallocate();
+    const int listener = WaitAtEvery(number);
     char byte = 0;
-    if (::write(ready[1], &listener, sizeof listener) != sizeof listener || listener < 0 ||
+    // writev, as write itself may be the call held.
+    iovec message{const_cast<int*>(&listener), sizeof listener};
+    if (::writev(ready[1], &message, 1) != sizeof listener || listener < 0 ||
         ::read(go[0], &byte, 1) != 1) {
       ::_exit(2);
     }
@@ -536,9 +547,9 @@ bool SaveWhileAnotherWriterAppends(const fs::path& file, const std::string& cont
   const UniqueFd saver_fd(static_cast<int>(::syscall(SYS_pidfd_open, saver, 0)));
   const UniqueFd listener(
       static_cast<int>(::syscall(SYS_pidfd_getfd, saver_fd.get(), listener_in_saver, 0)));
-  claims = 0;
+  calls = 0;
   if (!listener) {
-    ADD_FAILURE() << "the saver's fallocate calls cannot be waited for";
+    ADD_FAILURE() << "the saver's calls cannot be waited for";
     ::kill(saver, SIGKILL);
   } else {
     EXPECT_EQ(::write(go_out.get(), "g", 1), 1);
@@ -549,11 +560,7 @@ bool SaveWhileAnotherWriterAppends(const fs::path& file, const std::string& cont
     if ((event.revents & POLLIN) == 0) break;  // the saver has ended
     seccomp_notif request{};
     if (::ioctl(listener.get(), SECCOMP_IOCTL_NOTIF_RECV, &request) != 0) continue;
-    if (claims++ == 0) {
-      const UniqueFd writer(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
-      EXPECT_EQ(::write(writer.get(), appended.data(), appended.size()),
-                static_cast<ssize_t>(appended.size()));
-    }
+    if (calls++ == 0) at_first();
     seccomp_notif_resp response{};
     response.id = request.id;
     response.flags = SECCOMP_USER_NOTIF_FLAG_CONTINUE;
@@ -573,7 +580,7 @@ TEST(ReplaceFile, AFailedClaimKeepsWhatAnotherWriterAppended) {
   if (!impossible.empty()) GTEST_SKIP() << impossible;
   std::string skipped;
   int checked = 0;
-  for (const char* type : {"ext2", "ext4", "xfs"}) {
+  for (const char* type : {"ext2", "ext4", "tmpfs", "xfs"}) {
     const ScratchFileSystem disk(type);
     if (!disk.unavailable().empty()) {
       skipped += std::string("\n  ") + type + ": " + disk.unavailable();
@@ -589,14 +596,64 @@ TEST(ReplaceFile, AFailedClaimKeepsWhatAnotherWriterAppended) {
     struct statvfs before {};
     ASSERT_TRUE(::syncfs(dir.get()) == 0 && ::fstatvfs(dir.get(), &before) == 0) << type;
 
+    // At the first claim, as by another writer.
+    const auto append = [&file] {
+      const UniqueFd writer(::open(file.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC));
+      EXPECT_EQ(::write(writer.get(), "appended", 8), 8);
+    };
     int claims = 0;
-    EXPECT_FALSE(SaveWhileAnotherWriterAppends(file, std::string(1000000, 'n'), "appended", claims))
+    EXPECT_FALSE(SaveHeldAt(SYS_fallocate, file, std::string(1000000, 'n'), append, claims))
         << type;
     ASSERT_GT(claims, 0) << type << ": the saver never claimed room";
     EXPECT_EQ(Difference(ReadFile(file), old_content + "appended"), "") << type;
     struct statvfs after {};
     ASSERT_TRUE(::syncfs(dir.get()) == 0 && ::fstatvfs(dir.get(), &after) == 0) << type;
     EXPECT_EQ(after.f_bfree, before.f_bfree) << type << ": the room claimed is still taken";
+    ++checked;
+  }
+  if (checked == 0) GTEST_SKIP() << "no file system could be checked:" << skipped;
+  if (!skipped.empty()) std::cout << "file systems not checked:" << skipped << "\n";
+}
+
+// Another process takes all but a little of the free room once the room for a rewrite in place
+// has been claimed, at the saver's first write: the claim holds, so the save succeeds in full where
+// the claim was made. That includes XFS, where the old blocks are shared with a copy (a reflink, as
+// cp makes) and each overwrite needs a new one; on btrfs the save is written beside the file first,
+// and fails with the old content whole.
+TEST(ReplaceFile, TheRoomClaimedForARewriteStaysHeldUntilItIsDone) {
+  const std::string impossible = ScratchFileSystem::Impossible();
+  if (!impossible.empty()) GTEST_SKIP() << impossible;
+  std::string skipped;
+  int checked = 0;
+  for (const char* type : {"ext2", "ext4", "tmpfs", "xfs", "btrfs"}) {
+    const ScratchFileSystem disk(type);
+    if (!disk.unavailable().empty()) {
+      skipped += std::string("\n  ") + type + ": " + disk.unavailable();
+      continue;
+    }
+    const fs::path file = disk.root() / "file";
+    DenseAndTwinned(file);
+    const std::string old_content = ReadFile(file);
+    {
+      const UniqueFd from(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+      const UniqueFd copy(
+          ::open((disk.root() / "copy").c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+      ASSERT_TRUE(from && copy) << type;
+      if (::ioctl(copy.get(), FICLONE, from.get()) != 0) fs::remove(disk.root() / "copy");
+    }
+    FillLeaving(disk.root(), 10 << 20);
+    if (HasFatalFailure()) return;
+    const std::string new_content(4000000, 'n');
+    // Room for a part of the rewrite only, so that a rewrite without its room would be torn.
+    const auto take_the_room = [&disk] { FillLeaving(disk.root(), 1 << 20, "taker"); };
+
+    int writes = 0;
+    const bool saved = SaveHeldAt(SYS_write, file, new_content, take_the_room, writes);
+
+    ASSERT_GT(writes, 0) << type << ": the saver never wrote";
+    EXPECT_EQ(saved, std::string(type) != "btrfs") << type;
+    EXPECT_EQ(Difference(ReadFile(file), saved ? new_content : old_content), "") << type;
+    EXPECT_EQ(ReadFile(disk.root() / "twin"), ReadFile(file)) << type << ": the link is broken";
     ++checked;
   }
   if (checked == 0) GTEST_SKIP() << "no file system could be checked:" << skipped;

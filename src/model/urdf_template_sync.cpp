@@ -1,3 +1,4 @@
+#include <new>
 #include <stdexcept>
 #include <string>
 
@@ -27,11 +28,15 @@ const tinyxml2::XMLElement* FirstNamedJoint(const tinyxml2::XMLElement& robot, c
 void SyncUrdfTemplate(const std::string& template_path, const UrdfSource& fetch_urdf) {
   tinyxml2::XMLDocument target;
   tinyxml2::XMLElement* target_robot = nullptr;
-  std::string text;
-  if (base::ReadRegularFile(template_path, kTemplateLimit, text).status ==
-          base::RegularFileRead::Status::kRead &&
-      target.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS) {
-    target_robot = target.FirstChildElement("robot");
+  try {
+    std::string text;
+    if (base::ReadRegularFile(template_path, kUrdfTemplateLimit, text).status ==
+            base::RegularFileRead::Status::kRead &&
+        target.Parse(text.data(), text.size()) == tinyxml2::XML_SUCCESS) {
+      target_robot = target.FirstChildElement("robot");
+    }
+  } catch (const std::bad_alloc&) {
+    // Out of memory while loading: refused below with the load text, target_robot unset.
   }
   if (target_robot == nullptr) {
     throw std::invalid_argument(kTag + "Failed to load template URDF at [" + template_path + "]");

@@ -2,9 +2,13 @@
 // URDF handed in directly.
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <stdexcept>
@@ -196,7 +200,8 @@ TEST(ModelFileSync, RefusesATemplateAboveTheLimitUnread) {
   const struct {
     const char* name;
     std::uintmax_t size;
-  } templates[] = {{"terabyte", std::uintmax_t{1} << 40}, {"just_over", kTemplateLimit + 1}};
+  } templates[] = {{"terabyte", std::uintmax_t{1} << 40},
+                   {"just_over", std::max(kUrdfTemplateLimit, kYamlTemplateLimit) + 1}};
   for (const auto& t : templates) {
     WriteFile(dir / t.name, "<robot/>");
     std::error_code error;
@@ -344,6 +349,150 @@ TEST(SyncKinematicsYaml, FailuresLeaveTheTemplateByteIdentical) {
            true},
       },
       SyncKinematicsYaml, "[ostrel::orva::Model::SyncKinematicsYAML] ");
+}
+
+// A template of `size` bytes: `head`, then `unit` repeated, then `tail`, padded with spaces.
+std::string Filled(const std::string& head, const std::string& unit, const std::string& tail,
+                   std::uintmax_t size) {
+  std::string text = head;
+  while (text.size() + unit.size() + tail.size() <= size) text += unit;
+  text += tail;
+  text.resize(size, ' ');
+  return text;
+}
+
+// What the file holds after the sync, or the outcome when it throws (the file then unchanged):
+// each listed joint gets its own values and every node it shared keeps its own.
+TEST(SyncKinematicsYaml, GivesEachJointItsOwnValuesAndKeepsTheRest) {
+  const std::string over_limit =
+      Filled("kinematics: {j1: {x: 9}}\n#", "#", "\n", kYamlTemplateLimit + 1);
+  const struct {
+    const char* what;
+    std::string template_text;
+    std::string outcome;  // "ok", or the load text with "{path}"
+    std::string file;     // afterwards; empty: unchanged
+  } cases[] = {
+      {"an aliased entry",
+       "shared: &o {x: 0, y: 0, z: 0, roll: 0, pitch: 0, yaw: 0}\n"
+       "kinematics: {j1: *o, j3: *o}\n",
+       "ok",
+       "shared: {x: 0, y: 0, z: 0, roll: 0, pitch: 0, yaw: 0}\n"
+       "kinematics: {j1: {x: 0, y: 0, z: 0.155, roll: 0, pitch: 0, yaw: 1.5707963}, j3: {x: "
+       "0.10000000000000001, y: 0.20000000000000001, z: 0.29999999999999999, roll: "
+       "0.40000000000000002, pitch: 0.5, yaw: 0.59999999999999998}}"},
+      {"aliased values in an entry",
+       "zero: &z 0\nkinematics:\n  j2: {x: *z, y: *z, z: *z, roll: *z}\n", "ok",
+       "zero: &1 0\nkinematics:\n  j2: {x: 1, y: 2, z: 3, roll: *1}"},
+      {"an aliased kinematics",
+       "defaults: &d\n  j1: {x: 9, y: 9, z: 9, roll: 9, pitch: 9, yaw: 9}\n  tool: {x: 5}\n"
+       "kinematics: *d\n",
+       "ok",
+       "defaults:\n  j1: {x: 9, y: 9, z: 9, roll: 9, pitch: 9, yaw: 9}\n  tool: &1 {x: 5}\n"
+       "kinematics:\n  j1: {x: 0, y: 0, z: 0.155, roll: 0, pitch: 0, yaw: 1.5707963}\n"
+       "  tool: *1"},
+      {"a merge key",
+       "kinematics:\n"
+       "  j1: &arm {x: 0, y: 0, z: 0, roll: 0, pitch: 0, yaw: 0, mass: 2}\n"
+       "  tool: {<<: *arm, mass: 1}\n"
+       "  j2: {<<: *arm, z: 7}\n",
+       "ok",
+       "kinematics:\n"
+       "  j1: {x: 0, y: 0, z: 0.155, roll: 0, pitch: 0, yaw: 1.5707963, mass: &1 2}\n"
+       "  tool: {<<: &2 {x: 0, y: 0, z: 0, roll: 0, pitch: 0, yaw: 0, mass: *1}, mass: 1}\n"
+       "  j2: {<<: *2, z: 3, x: 1, y: 2}"},
+      {"two documents", "kinematics: {j1: {x: 9}}\n---\nkinematics: {j1: {x: 8}}\n", "ok",
+       "kinematics: {j1: {x: 0, y: 0, z: 0.155, roll: 0, pitch: 0, yaw: 1.5707963}}\n---\n"
+       "kinematics: {j1: {x: 8}}"},
+      {"just over the limit", over_limit,
+       "invalid_argument: [ostrel::orva::Model::SyncKinematicsYAML] Failed to load template YAML "
+       "at [{path}]",
+       ""},
+  };
+  for (const auto& c : cases) {
+    ScratchDir dir;
+    const std::string path = (dir / "k.yaml").string();
+    WriteFile(path, c.template_text);
+    int calls = 0;
+    const UrdfSource counted = [&calls](std::string& out) {
+      ++calls;
+      out = kRobotUrdf;
+      return true;
+    };
+    std::string expected = c.outcome;
+    const auto at = expected.find("{path}");
+    if (at != std::string::npos) expected.replace(at, 6, path);
+    EXPECT_EQ(test::Outcome([&] { SyncKinematicsYaml(path, counted); }), expected) << c.what;
+    EXPECT_EQ(calls, c.outcome == "ok" ? 1 : 0) << c.what;
+    EXPECT_EQ(ReadFile(path), c.file.empty() ? c.template_text : c.file) << c.what;
+  }
+}
+
+// Runs `body` in a forked child whose address space may grow by `headroom` bytes only, and
+// returns the text it produced.
+std::string InChildWithHeadroom(std::uintmax_t headroom, const std::function<std::string()>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "pipe failed";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::uintmax_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;  // the address space's size first
+    const auto used = pages * static_cast<std::uintmax_t>(::sysconf(_SC_PAGESIZE));
+    const rlimit limit{used + headroom, RLIM_INFINITY};
+    const std::string out = pages > 0 && ::setrlimit(RLIMIT_AS, &limit) == 0 ? body() : "setup";
+    const bool written =
+        ::write(fds[1], out.data(), out.size()) == static_cast<ssize_t>(out.size());
+    ::_exit(written ? 0 : 1);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  ssize_t count = 0;
+  while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, buffer + count);
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+  return out;
+}
+
+// A template at the limit, of a shape that takes its parser far more than 16 MiB, is refused
+// with the load text when that memory cannot be had; the robot is not asked.
+TEST(ModelFileSync, RunningOutOfMemoryWhileLoadingGetsTheLoadText) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
+#elif defined(__has_feature)  // clang names its sanitizers only this way
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
+#endif
+#endif
+  ScratchDir dir;
+  const std::string urdf = (dir / "t.urdf").string();
+  const std::string yaml = (dir / "k.yaml").string();
+  const std::string urdf_text = Filled("<robot>", "x<a/>", "</robot>", kUrdfTemplateLimit);
+  const std::string yaml_text =
+      Filled("kinematics: {j1: {}}\nbulk: [", ":,", "]\n", kYamlTemplateLimit);
+  WriteFile(urdf, urdf_text);
+  WriteFile(yaml, yaml_text);
+  const std::string out = InChildWithHeadroom(16 * 1024 * 1024, [&] {
+    int calls = 0;
+    const UrdfSource counted = [&calls](std::string& text) {
+      ++calls;
+      text = kRobotUrdf;
+      return true;
+    };
+    return test::Outcome([&] { SyncUrdfTemplate(urdf, counted); }) + "\n" +
+           test::Outcome([&] { SyncKinematicsYaml(yaml, counted); }) + "\n" + std::to_string(calls);
+  });
+  EXPECT_EQ(out,
+            "invalid_argument: [ostrel::orva::Model::SyncURDF] Failed to load template URDF at [" +
+                urdf +
+                "]\n"
+                "invalid_argument: [ostrel::orva::Model::SyncKinematicsYAML] Failed to load "
+                "template YAML at [" +
+                yaml + "]\n0");
+  EXPECT_EQ(ReadFile(urdf), urdf_text);
+  EXPECT_EQ(ReadFile(yaml), yaml_text);
 }
 
 }  // namespace

@@ -162,9 +162,11 @@ class OSTREL_ORVA_API Model {
    * (directory permissions, an owner the caller cannot give), and the file a symbolic link leads
    * to, are rewritten in place instead.
    * @param template_urdf_path path of the template: a regular file (or a symbolic link to one)
-   *   of at most 64 MiB (67,108,864 bytes).
+   *   of at most 1 MiB (1,048,576 bytes), a size that keeps the memory the call takes below
+   *   512 MiB whatever the template holds.
    * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
-   *   regular file, over 64 MiB, not XML) or has no robot element; nothing is asked then.
+   *   regular file, over 1 MiB, not XML, or memory to load it cannot be had) or has no robot
+   *   element; nothing is asked then.
    * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
    *   or the file cannot be saved.
    */
@@ -174,11 +176,20 @@ class OSTREL_ORVA_API Model {
    * template (keys x, y, z [m] and roll, pitch, yaw [rad] of each joint named there) and
    * saves the whole template anew; its comments are not kept. One operations request (up to
    * 6 s) for the URDF; the model is not touched. The file is saved as by SyncURDF.
+   *
+   * Each joint gets values of its own, also one whose entry (or the "kinematics" section) is
+   * an alias, and every other part of the template keeps its values, also one that an alias or
+   * a merge key ("<<") shares with a synced joint; what stays shared is saved with an anchor
+   * and aliases. A merge key is kept as written, as an ordinary key: the values set beside it
+   * override the ones it merges. Only the first YAML document is synced; later ones (after
+   * "---") are saved after it, their content unchanged.
    * @param template_yaml_path path of the template: a regular file (or a symbolic link to one)
-   *   of at most 64 MiB (67,108,864 bytes).
+   *   of at most 256 KiB (262,144 bytes), a size that keeps the memory the call takes below
+   *   512 MiB whatever the template holds.
    * @return the number of joints synced.
    * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
-   *   regular file, over 64 MiB, not YAML) or has no "kinematics" key; nothing is asked then.
+   *   regular file, over 256 KiB, not YAML, or memory to load it cannot be had) or its first
+   *   document has no "kinematics" key; nothing is asked then.
    * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
    *   or the file cannot be saved.
    * @throw YAML::BadSubscript (yaml-cpp's, a std::runtime_error) when the template has the wrong

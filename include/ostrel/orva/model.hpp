@@ -156,11 +156,13 @@ class OSTREL_ORVA_API Model {
    * not touched.
    *
    * The file is saved only once all else has succeeded. A regular file is replaced: the content
-   * goes into a new file (a new inode) with the old one's owner, group and permissions, which is
+   * goes into a new file (a new inode) with the old one's owner, group, permissions and extended
+   * attributes (ACL entries and security labels among them; not file capabilities), which is
    * flushed and renamed over it, so descriptors already open still see the old content. A file
-   * with other hard links, extended attributes or ACL entries, or one that may not be replaced so
-   * (directory permissions, an owner the caller cannot give), and the file a symbolic link leads
-   * to, are rewritten in place instead.
+   * with other hard links, an attribute the caller may not copy, or one that may not be
+   * replaced so (directory permissions, an owner the caller cannot give), and the file a
+   * symbolic link leads to, are rewritten in place instead, after the room for the new content
+   * has been claimed, so that a full disk fails the save with the old content whole.
    * @param template_urdf_path path of the template: a regular file (or a symbolic link to one)
    *   of at most 1 MiB (1,048,576 bytes), a size that keeps the memory the call takes below
    *   512 MiB whatever the template holds.

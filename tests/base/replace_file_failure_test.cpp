@@ -451,6 +451,10 @@ TEST(ReplaceFile, ASaveOnANearlyFullDiskLeavesEveryOldByteOrTheWholeNewContent) 
       // On btrfs a copy put in by a clone, which takes whole blocks.
       {"a dense hard-linked file saved with fewer bytes, of odd length", DenseAndTwinned, 2000001,
        4 << 20, "ext2 ext4 tmpfs xfs btrfs"},
+      // A full disk: only a rewrite over blocks the file already holds can go on.
+      {"a dense hard-linked file on a full disk", DenseAndTwinned, 4000000, 0, "ext2 ext4 tmpfs"},
+      {"a sparse hard-linked file on a full disk", SparseAndTwinned, 2000001, 0, ""},
+      {"a file with a user attribute and an access ACL on a full disk", Attributed, 1000000, 0, ""},
   };
   std::string skipped;
   int checked = 0;

@@ -40,13 +40,13 @@ namespace ostrel::base {
 // needs new blocks, by writing the new content into a temporary file in the file's directory first
 // and cloning it over the file's content (btrfs is known by its file-system type: seen through
 // overlayfs it is not, and a full disk can still tear the file there). Where it cannot claim so, it
-// fails before anything changes: on btrfs for a directory that takes no new file from the saver,
-// without fallocate for a file the saver may not read. A failed claim gives back the room it took
-// past the end, and only that: bytes another writer appended meanwhile stay. What remains: an I/O
-// error, a kill or a power cut during the rewrite itself, or a failure of btrfs's clone or of the
-// cut to length after it, can leave the file part new; another writer's bytes are overwritten, or
-// cut when appended in the instant between the size read again and the cut of a failed claim.
-// write_in_place.hpp has the details.
+// fails before anything changes: on btrfs for a directory that takes no new file from the saver
+// or a temporary that cannot get the file's no-copy-on-write flag; without fallocate for a file the
+// saver may not read. A failed claim gives back the room it took past the end, and only that: bytes
+// another writer appended meanwhile stay. What remains: an I/O error, a kill or a power cut during
+// the rewrite itself, or a failure of btrfs's clone or of the cut to length after it, can leave the
+// file part new; another writer's bytes are overwritten, or cut when appended in the instant
+// between the size read again and the cut of a failed claim. write_in_place.hpp has the details.
 //
 // A symbolic link is not resolved here: the kernel opens the path for writing, so its link
 // protections apply, and the file it reaches is rewritten in place (made when the link leads

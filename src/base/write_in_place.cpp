@@ -160,17 +160,32 @@ UniqueFd DirectoryOf(int fd) {
 }
 
 // Gives the empty copy the file's no-copy-on-write flag, or takes away the one it took from its
-// directory.
-void MatchNoCow(int file, int copy) {
+// directory, as btrfs clones only between files that agree on it. False, with errno set, where
+// they still disagree. Flags that cannot be read are left: a clone refuses a mismatch before it
+// changes anything.
+bool MatchNoCow(int file, int copy) {
   int file_flags = 0;
   int copy_flags = 0;
   if (::ioctl(file, FS_IOC_GETFLAGS, &file_flags) != 0 ||
       ::ioctl(copy, FS_IOC_GETFLAGS, &copy_flags) != 0 ||
       ((file_flags ^ copy_flags) & FS_NOCOW_FL) == 0) {
-    return;
+    return true;
+  }
+  // btrfs refuses the flag to a file with a compression flag (taken from its directory), even in
+  // the call that takes that away.
+  constexpr int kCompression = FS_COMPR_FL | FS_NOCOMP_FL;
+  if ((file_flags & FS_NOCOW_FL) != 0 && (copy_flags & kCompression) != 0) {
+    copy_flags &= ~kCompression;
+    if (::ioctl(copy, FS_IOC_SETFLAGS, &copy_flags) != 0) return false;
   }
   copy_flags ^= FS_NOCOW_FL;
-  [[maybe_unused]] const int matched = ::ioctl(copy, FS_IOC_SETFLAGS, &copy_flags);
+  if (::ioctl(copy, FS_IOC_SETFLAGS, &copy_flags) != 0 ||
+      ::ioctl(copy, FS_IOC_GETFLAGS, &copy_flags) != 0) {
+    return false;
+  }
+  if (((file_flags ^ copy_flags) & FS_NOCOW_FL) == 0) return true;
+  errno = EINVAL;  // as the clone would say
+  return false;
 }
 
 // The rewrite of a copy-on-write file system: a flushed copy, cloned over the file's content.
@@ -188,8 +203,7 @@ bool CloneInPlace(int dir, int fd, off_t block, const void* data, std::size_t si
       dir = own_dir.get();
     }
     NewFile copy(dir);
-    if (!copy.Create(0600)) return false;
-    MatchNoCow(fd, copy.fd());
+    if (!copy.Create(0600) || !MatchNoCow(fd, copy.fd())) return false;
     const off_t padded = end < old_end ? (end + block - 1) / block * block : end;
     if (!WriteAll(copy.fd(), data, size) || ::ftruncate(copy.fd(), padded) != 0 ||
         ::fsync(copy.fd()) != 0 || ::ioctl(fd, FICLONE, copy.fd()) != 0) {

@@ -33,8 +33,10 @@ bool WriteAll(int fd, const void* data, std::size_t size);
 //   temporary file in `dir` and flushed, then cloned over the file's content in one step
 //   (FICLONE), which keeps the inode and needs no new data block, and the file is cut to length.
 //   The temporary gets the file's no-copy-on-write flag (chattr +C), as btrfs clones only between
-//   files that agree on it. A full disk, or a directory that takes no new file (`dir` -1: the
-//   file's own directory, found through /proc), fails the save before the file changes.
+//   files that agree on it; to gain it, it first loses the compression flag it took from `dir`
+//   (chattr +c or +m, or the compression property), with which btrfs refuses it. A full disk, a
+//   directory that takes no new file (`dir` -1: the file's own directory, found through /proc),
+//   or a temporary that still disagrees on the flag fails the save before the file changes.
 //
 // What remains: an I/O error, a power cut or a kill during the rewrite itself, or during the cut
 // after the clone, leaves the file part new; so may a clone that fails, which nothing here

@@ -23,6 +23,7 @@
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <iostream>
@@ -505,6 +506,148 @@ TEST(ReplaceFile, ASaveOnANearlyFullDiskLeavesEveryOldByteOrTheWholeNewContent) 
   }
   if (checked == 0) GTEST_SKIP() << "no row could be checked:" << skipped;
   if (!skipped.empty()) std::cout << "rows not checked:" << skipped << "\n";
+}
+
+// The inode flags (chattr) of `path`, or -1.
+int FlagsOf(const fs::path& path) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  int flags = 0;
+  return fd && ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) == 0 ? flags : -1;
+}
+
+// Adds `flag` to the inode flags of `path`; whether the file system took it.
+bool AddFlag(const fs::path& path, int flag) {
+  const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  int flags = 0;
+  if (!fd || ::ioctl(fd.get(), FS_IOC_GETFLAGS, &flags) != 0) return false;
+  flags |= flag;
+  return ::ioctl(fd.get(), FS_IOC_SETFLAGS, &flags) == 0;
+}
+
+// A hard-linked file on btrfs that has the no-copy-on-write flag (chattr +C) where its folder gives
+// a new file none, or the other way round: the new content is written into a temporary in the
+// folder, and btrfs clones it over the file only where both agree on that flag. Nor does btrfs give
+// the flag to a file with a compression flag (chattr +c or +m, or the folder's compression
+// property). The file keeps its links and its flag.
+TEST(ReplaceFile, ARewriteOnBtrfsKeepsTheFilesNoCopyOnWriteFlagWhateverItsFolderGives) {
+  const ScratchFileSystem disk("btrfs");
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  const struct {
+    const char* name;
+    bool no_cow;           // the file's flag, given while it is empty
+    int folder_flag;       // what the folder then gives every new file in it
+    const char* property;  // the folder's btrfs compression property giving it; chattr when null
+  } cases[] = {
+      {"a no-copy-on-write file", true, 0, nullptr},
+      {"a no-copy-on-write file in a folder with chattr +c", true, FS_COMPR_FL, nullptr},
+      {"a no-copy-on-write file in a folder with chattr +m", true, FS_NOCOMP_FL, nullptr},
+      {"a no-copy-on-write file in a folder compressed with zstd", true, FS_COMPR_FL, "zstd"},
+      {"a copy-on-write file in a no-copy-on-write folder", false, FS_NOCOW_FL, nullptr},
+  };
+  std::string skipped;
+  for (const auto& c : cases) {
+    const fs::path folder = disk.root() / c.name;
+    fs::create_directory(folder);
+    const fs::path file = folder / "file";
+    WriteFile(file, "");
+    if (c.no_cow) {
+      ASSERT_TRUE(AddFlag(file, FS_NOCOW_FL)) << c.name;
+    }
+    WriteFile(file, std::string(100000, 'o'));
+    fs::create_hard_link(file, folder / "twin");  // so that it is rewritten in place
+    if (c.property != nullptr) {
+      const int set = RunProgram({"btrfs", "property", "set", folder, "compression", c.property});
+      if (set == 127) {
+        skipped += std::string("\n  ") + c.name + ": the btrfs program is missing";
+        continue;
+      }
+      ASSERT_EQ(set, 0) << c.name << ": btrfs property set failed";
+    } else if (c.folder_flag != 0) {
+      ASSERT_TRUE(AddFlag(folder, c.folder_flag)) << c.name;
+    }
+    ASSERT_EQ(FlagsOf(folder) & c.folder_flag, c.folder_flag) << c.name;
+    const int no_cow = FlagsOf(file) & FS_NOCOW_FL;
+    ASSERT_EQ(no_cow != 0, c.no_cow) << c.name;
+    const std::string new_content(150001, 'n');
+
+    errno = 0;
+    const bool saved = Save(file, new_content);
+    const int error = errno;
+
+    EXPECT_TRUE(saved) << c.name << ": " << std::strerror(error);
+    EXPECT_EQ(Difference(ReadFile(file), new_content), "") << c.name;
+    EXPECT_THAT(Entries(folder), ElementsAre("file", "twin")) << c.name;
+    struct stat status {};
+    struct stat twin {};
+    ASSERT_TRUE(::stat(file.c_str(), &status) == 0 && ::stat((folder / "twin").c_str(), &twin) == 0)
+        << c.name;
+    EXPECT_EQ(twin.st_ino, status.st_ino) << c.name << ": the hard link is broken";
+    EXPECT_EQ(FlagsOf(file) & FS_NOCOW_FL, no_cow) << c.name;
+  }
+  if (!skipped.empty()) std::cout << "rows not checked:" << skipped << "\n";
+}
+
+// Makes this process's every FS_IOC_SETFLAGS ioctl return `error` without running; 0 returns as
+// if it had run.
+bool SkipSetFlags(int error) {
+  // The low half of the request.
+  constexpr std::uint32_t kRequest = offsetof(seccomp_data, args) + sizeof(std::uint64_t) +
+                                     (__BYTE_ORDER__ == __ORDER_BIG_ENDIAN__ ? 4 : 0);
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_ioctl, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, kRequest),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, FS_IOC_SETFLAGS, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<std::uint32_t>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  const sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 &&
+         ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+
+// Where the temporary for a rewrite on btrfs does not get the file's no-copy-on-write flag, the
+// save fails before it writes the new content anywhere (a write stops the saver), and the file is
+// as it was. btrfs itself ignores the flag on a file with content.
+TEST(ReplaceFile, ARewriteOnBtrfsGivesUpBeforeWritingWhereTheFlagCannotBeMatched) {
+  const ScratchFileSystem disk("btrfs");
+  if (!disk.unavailable().empty()) GTEST_SKIP() << disk.unavailable();
+  const struct {
+    const char* name;
+    int error;  // what FS_IOC_SETFLAGS returns, without running
+  } cases[] = {
+      {"the flag refused", EPERM},
+      {"the flag ignored", 0},
+  };
+  const std::string old_content(100000, 'o');
+  for (const auto& c : cases) {
+    const fs::path folder = disk.root() / c.name;
+    fs::create_directory(folder);
+    const fs::path file = folder / "file";
+    WriteFile(file, "");
+    ASSERT_TRUE(AddFlag(file, FS_NOCOW_FL)) << c.name;
+    WriteFile(file, old_content);
+    fs::create_hard_link(file, folder / "twin");  // so that it is rewritten in place
+
+    const pid_t saver = ::fork();
+    if (saver == 0) {
+      if (!SkipSetFlags(c.error) || !StopAtEveryWrite()) ::_exit(2);
+      ::_exit(Save(file, std::string(150001, 'n')) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(saver, &status, WUNTRACED), saver) << c.name;
+    if (WIFSTOPPED(status)) {
+      ADD_FAILURE() << c.name << ": the saver writes the new content";
+      ASSERT_EQ(::kill(saver, SIGKILL), 0);
+      ASSERT_EQ(::waitpid(saver, &status, 0), saver);
+    } else {
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1)
+          << c.name << ": the save did not fail, or the saver could not be set up";
+    }
+    EXPECT_EQ(Difference(ReadFile(file), old_content), "") << c.name;
+    EXPECT_THAT(Entries(folder), ElementsAre("file", "twin")) << c.name;
+    EXPECT_NE(FlagsOf(file) & FS_NOCOW_FL, 0) << c.name;
+  }
 }
 
 // Makes this process's every call of system call `number` wait until the process that holds the

@@ -19,6 +19,8 @@
 #include "model/fetched_urdf.hpp"
 #include "model/model_file_sync.hpp"
 #include "model/urdf_origin.hpp"
+#include "model/yaml_footprint.hpp"
+#include "model/yaml_writer.hpp"
 
 namespace ostrel::orva_impl::model_files {
 namespace {
@@ -26,14 +28,20 @@ namespace {
 const std::string kTag = "[ostrel::orva::Model::SyncKinematicsYAML] ";
 
 // The double as printf's %.17g writes it, whatever the locale; YAML's names for the
-// non-finite values.
+// non-finite values. An exponent without a point ("1e-300") gets ".0": a YAML 1.1 reader takes
+// a float only with a point, and would read a string.
 std::string Scalar(double value) {
   if (std::isnan(value)) return ".nan";
   if (std::isinf(value)) return value > 0 ? ".inf" : "-.inf";
   std::array<char, 40> text{};
   const auto result =
       std::to_chars(text.data(), text.data() + text.size(), value, std::chars_format::general, 17);
-  return std::string(text.data(), result.ptr);
+  std::string scalar(text.data(), result.ptr);
+  const auto exponent = scalar.find('e');
+  if (exponent != std::string::npos && scalar.find('.') == std::string::npos) {
+    scalar.insert(exponent, ".0");
+  }
+  return scalar;
 }
 
 // New values of a map's keys, in the order that keys the map lacks are appended in.
@@ -57,9 +65,11 @@ void ReplaceTriple(Replacements& replacements, const std::array<const char*, 3>&
 }
 
 // A new scalar of the same text and tag as `key`; a collection as key stays shared. The old map
-// may still be saved (through an alias): a key node in both would be saved as an alias key.
+// may still be saved (through an alias): a key node in both would be saved as an alias key. A
+// key tagged "!" (quoted, or "!" written) stays shared too: only the template's own node tells
+// the writer which of the two it was.
 YAML::Node KeyCopy(const YAML::Node& key) {
-  if (!key.IsScalar()) return key;
+  if (!key.IsScalar() || key.Tag() == "!") return key;
   YAML::Node copy(key.Scalar());
   copy.SetTag(key.Tag());
   return copy;
@@ -90,10 +100,8 @@ void CopyReplacing(const YAML::Node& map, const Replacements& replacements, YAML
       continue;
     }
     used[found] = true;
-    YAML::Node value = replacements[found].second;
-    // A scalar keeps its tag, as when the value was set in place.
-    if (value.IsScalar()) value.SetTag(pair.second.Tag());
-    out.force_insert(KeyCopy(pair.first), value);
+    // A plain number, whatever tag or quotes the old value had.
+    out.force_insert(KeyCopy(pair.first), replacements[found].second);
   }
   for (std::size_t i = 0; i < replacements.size(); ++i) {
     if (!used[i]) out.force_insert(replacements[i].first, replacements[i].second);
@@ -123,66 +131,116 @@ YAML::Node WithJointValues(const YAML::Node& document, const YAML::Node& kinemat
   return root;
 }
 
+// Whether the copies WithJointValues may make hold no more than the template itself: the pairs
+// of the root, of "kinematics" and of each of its entries, each with a key of its own (KeyCopy).
+// Without aliases each pair is copied once at most; an entry that aliases share is copied for
+// each of them.
+bool CopiesFit(const YAML::Node& document, const YAML::Node& kinematics,
+               const YamlFootprint& footprint) {
+  std::size_t weight = 0;  // as the footprint counts nodes and scalar bytes: key and value
+  std::size_t tag_bytes = 0;
+  const auto add = [&](const YAML::Node& map) {
+    if (!map.IsMap()) return;
+    for (const auto& pair : map) {
+      weight += 2;
+      if (!pair.first.IsScalar()) continue;
+      weight += pair.first.Scalar().size();
+      tag_bytes += pair.first.Tag().size();
+    }
+  };
+  add(document);
+  add(kinematics);
+  if (kinematics.IsMap()) {
+    for (const auto& entry : kinematics) add(entry.second);
+  }
+  return weight <= footprint.nodes + footprint.scalar_bytes + kYamlCopyAllowance &&
+         tag_bytes <= footprint.tag_bytes + kYamlCopyAllowance;
+}
+
 }  // namespace
 
 std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSource& fetch_urdf) {
   const auto not_loaded = [&] {
     return std::invalid_argument(kTag + "Failed to load template YAML at [" + template_path + "]");
   };
+  const auto not_saved = [&] {
+    return std::runtime_error(kTag + "Failed to save updated YAML to [" + template_path + "]");
+  };
+  std::string text;
   std::vector<YAML::Node> documents;
+  YamlFootprint footprint;
   try {
-    std::string text;
     if (base::ReadRegularFile(template_path, kYamlTemplateLimit, text).status !=
         base::RegularFileRead::Status::kRead) {
       throw not_loaded();
     }
+    // Measured first: the tags a "%TAG" directive lengthens would be held in every node.
+    footprint = MeasureYaml(text);
+    if (footprint.written_tag_bytes > kYamlTagBytesPerByte * text.size() || footprint.unwritable) {
+      throw not_loaded();
+    }
     documents = YAML::LoadAll(text);
+    // An empty file has no document: a null one, as YAML::Load reads it.
+    if (documents.empty()) documents.emplace_back();
   } catch (const YAML::Exception&) {
     throw not_loaded();
   } catch (const std::bad_alloc&) {
     throw not_loaded();
   }
-  // An empty file has no document: a null one, as YAML::Load reads it.
-  if (documents.empty()) documents.emplace_back();
   const YAML::Node& document = documents.front();
-  const YAML::Node kinematics = document["kinematics"];
-  if (!kinematics) {
-    throw std::invalid_argument(kTag + "Missing <kinematics> root node in the template YAML");
-  }
-  tinyxml2::XMLDocument source;
-  const tinyxml2::XMLElement& robot = FetchRobotElement(source, fetch_urdf, kTag);
-
-  // Keys set on a sequence would turn it into a map of its indices, so it is refused as a
-  // scalar is; a null entry is an empty one and becomes a map.
-  RequireMapOrNull(kinematics, "kinematics");
-  std::vector<std::pair<std::string, Replacements>> joints;
-  std::size_t count = 0;
-  for (const tinyxml2::XMLElement* joint = robot.FirstChildElement("joint"); joint != nullptr;
-       joint = joint->NextSiblingElement("joint")) {
-    const char* name = joint->Attribute("name");
-    if (name == nullptr || !kinematics[name]) continue;
-    RequireMapOrNull(kinematics[name], name);
-    const std::optional<rigid::JointOrigin> origin = rigid::ReadJointOrigin(*joint);
-    if (!origin) continue;
-    // A joint named twice in the URDF: the later origin's values win, as when set in place.
-    auto entry = std::find_if(joints.begin(), joints.end(),
-                              [name](const auto& listed) { return listed.first == name; });
-    if (entry == joints.end()) {
-      joints.emplace_back(name, Replacements{});
-      entry = std::prev(joints.end());
+  // yaml-cpp's own exception for a scalar at the top level goes to the caller as it is.
+  const YAML::Node kinematics = [&] {
+    try {
+      YAML::Node found = document["kinematics"];
+      if (!found) {
+        throw std::invalid_argument(kTag + "Missing <kinematics> root node in the template YAML");
+      }
+      if (!CopiesFit(document, found, footprint)) throw not_loaded();
+      return found;
+    } catch (const std::bad_alloc&) {
+      throw not_loaded();
     }
-    if (origin->xyz) ReplaceTriple(entry->second, {"x", "y", "z"}, *origin->xyz);
-    if (origin->rpy) ReplaceTriple(entry->second, {"roll", "pitch", "yaw"}, *origin->rpy);
-    ++count;
-    middleware2::Logger::LogDebugFormat("[ostrel::orva::Model::SyncKinematicsYAML] Synced [{}]",
-                                        name);
-  }
-  if (!joints.empty()) documents.front().reset(WithJointValues(document, kinematics, joints));
+  }();
+  std::size_t count = 0;
+  try {
+    tinyxml2::XMLDocument source;
+    const tinyxml2::XMLElement& robot = FetchRobotElement(source, fetch_urdf, kTag);
 
-  YAML::Emitter emitter;
-  for (const YAML::Node& each : documents) emitter << each;
-  if (!emitter.good() || !base::ReplaceFile(template_path, emitter.c_str(), emitter.size())) {
-    throw std::runtime_error(kTag + "Failed to save updated YAML to [" + template_path + "]");
+    // Keys set on a sequence would turn it into a map of its indices, so it is refused as a
+    // scalar is; a null entry is an empty one and becomes a map.
+    RequireMapOrNull(kinematics, "kinematics");
+    std::vector<std::pair<std::string, Replacements>> joints;
+    for (const tinyxml2::XMLElement* joint = robot.FirstChildElement("joint"); joint != nullptr;
+         joint = joint->NextSiblingElement("joint")) {
+      const char* name = joint->Attribute("name");
+      if (name == nullptr || !kinematics[name]) continue;
+      RequireMapOrNull(kinematics[name], name);
+      const std::optional<rigid::JointOrigin> origin = rigid::ReadJointOrigin(*joint);
+      if (!origin) continue;
+      // A joint named twice in the URDF: the later origin's values win, as when set in place.
+      auto entry = std::find_if(joints.begin(), joints.end(),
+                                [name](const auto& listed) { return listed.first == name; });
+      if (entry == joints.end()) {
+        joints.emplace_back(name, Replacements{});
+        entry = std::prev(joints.end());
+      }
+      if (origin->xyz) ReplaceTriple(entry->second, {"x", "y", "z"}, *origin->xyz);
+      if (origin->rpy) ReplaceTriple(entry->second, {"roll", "pitch", "yaw"}, *origin->rpy);
+      ++count;
+      middleware2::Logger::LogDebugFormat("[ostrel::orva::Model::SyncKinematicsYAML] Synced [{}]",
+                                          name);
+    }
+    if (!joints.empty()) documents.front().reset(WithJointValues(document, kinematics, joints));
+
+    std::string saved;
+    const std::size_t limit =
+        kYamlSavedBytesPerByte * text.size() + kYamlSavedAllowance + kYamlSyncedJointBytes * count;
+    if (!WriteDocuments(documents, text, limit, saved) ||
+        !base::ReplaceFile(template_path, saved.data(), saved.size())) {
+      throw not_saved();
+    }
+  } catch (const std::bad_alloc&) {
+    throw not_saved();
   }
   return count;
 }

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -21,6 +22,8 @@
 #include <yaml-cpp/yaml.h>
 
 #include "model/model_file_sync.hpp"
+#include "model/xml_attribute_count.hpp"
+#include "read_to_end.hpp"
 #include "scratch_dir.hpp"
 #include "thrown.hpp"
 
@@ -54,6 +57,15 @@ UrdfSource Serving(const std::string& urdf) {
 }
 
 const UrdfSource kUnreachable = [](std::string&) { return false; };
+
+// Serves kRobotUrdf and counts the requests in `calls`.
+UrdfSource Counting(int& calls) {
+  return [&calls](std::string& urdf) {
+    ++calls;
+    urdf = kRobotUrdf;
+    return true;
+  };
+}
 
 // xyz and rpy of every template joint in order, "-" for a missing attribute or origin.
 std::vector<std::string> Origins(const std::string& urdf) {
@@ -156,18 +168,98 @@ TEST(SyncUrdfTemplate, FailuresLeaveTheTemplateByteIdentical) {
            true},
           {good, Serving("<model/>"), "runtime_error", "Failed to find <robot> element in URDF",
            true},
+          // Out of memory after the load: the fetch stands for all that follows it.
+          {good, [](std::string&) -> bool { throw std::bad_alloc(); }, "runtime_error",
+           "Failed to save updated URDF to [{path}]", true},
       },
       SyncUrdfTemplate, "[ostrel::orva::Model::SyncURDF] ");
+}
+
+// Attributes a<from> to a<to - 1> with empty values and no space between them, as tinyxml2
+// reads them too.
+std::string Attributes(std::size_t from, std::size_t to) {
+  std::string text;
+  for (std::size_t i = from; i < to; ++i) text += "a" + std::to_string(i) + "=\"\"";
+  return text;
+}
+
+// tinyxml2 takes time quadratic in the attributes of an element, so a template with more than
+// kUrdfAttributeLimit on one element is refused with the load text, before the robot is asked.
+// Only what tinyxml2 reads as attributes counts: attribute-like text elsewhere is not counted
+// and, whatever quote, '>' or comment start it holds, hides no element after it.
+TEST(SyncUrdfTemplate, RefusesAnElementWithMoreAttributesThanTheLimit) {
+  const std::size_t limit = kUrdfAttributeLimit;
+  const std::string head = "<robot><joint name=\"j1\"><origin xyz=\"5 5 5\"/></joint>";
+  const std::string tag = "<x " + Attributes(0, limit + 1) + ">";
+  struct Case {
+    std::string what;
+    std::string template_text;
+    bool refused;
+  };
+  std::string filled = head + "<link a0=\"\"";
+  for (std::size_t i = 1;; ++i) {
+    const std::string next = "a" + std::to_string(i) + "=\"\"";
+    if (filled.size() + next.size() + 10 > kUrdfTemplateLimit) break;
+    filled += next;
+  }
+  filled += "/></robot>";
+  filled.resize(kUrdfTemplateLimit, ' ');
+  std::vector<Case> cases = {{"one element with as many as fit in the size limit", filled, true}};
+  // The counted element is the one whose attributes go between `before` and `after`.
+  const struct {
+    const char* what;
+    std::string before;
+    std::string after;
+  } shapes[] = {
+      {"an element", head + "<link a0=\"\"", "/></robot>"},
+      {"an end tag", head + "<link></link a0=\"\"", "></robot>"},
+      {"white space around '='", head + "<link\n a0 \t=\r\n''", "/></robot>"},
+      {"a value holding '>' and the other quote", head + "<link a0='>\"'", "/></robot>"},
+      {"after a comment", head + "<!-- " + tag + " \" ' <![CDATA[ --><link a0=\"\"", "/></robot>"},
+      {"after CDATA", head + "<link><![CDATA[" + tag + " \" ' <!-- ]]></link><link a0=\"\"",
+       "/></robot>"},
+      {"after a declaration",
+       "<?xml version=\"1.0\" " + tag + " ' <!-- ?>" + head + "<link a0=\"\"", "/></robot>"},
+      {"after a DOCTYPE",
+       "<!DOCTYPE robot [ " + Attributes(0, limit + 1) + " ' \" <!-- >" + head + "<link a0=\"\"",
+       "/></robot>"},
+      {"after text", head + "<link>" + Attributes(0, limit + 1) + " \" ' > </link><link a0=\"\"",
+       "/></robot>"},
+      {"after a value", head + "<link name='" + tag + " \" <!-- '/><link a0=\"\"", "/></robot>"},
+  };
+  for (const auto& shape : shapes) {
+    cases.push_back({std::string(shape.what) + ", at the limit",
+                     shape.before + Attributes(1, limit) + shape.after, false});
+    cases.push_back({std::string(shape.what) + ", over the limit",
+                     shape.before + Attributes(1, limit + 1) + shape.after, true});
+  }
+  for (const Case& c : cases) {
+    ScratchDir dir;
+    const std::string path = (dir / "t.urdf").string();
+    WriteFile(path, c.template_text);
+    int calls = 0;
+    const UrdfSource counted = Counting(calls);
+    const std::string outcome = test::Outcome([&] { SyncUrdfTemplate(path, counted); });
+    if (c.refused) {
+      EXPECT_EQ(outcome,
+                "invalid_argument: [ostrel::orva::Model::SyncURDF] Failed to load template URDF "
+                "at [" +
+                    path + "]")
+          << c.what;
+      EXPECT_EQ(calls, 0) << c.what;
+      EXPECT_TRUE(ReadFile(path) == c.template_text) << c.what << ": the template changed";
+    } else {
+      EXPECT_EQ(outcome, "ok") << c.what;
+      EXPECT_EQ(calls, 1) << c.what;
+      EXPECT_THAT(Origins(ReadFile(path)), ElementsAre("j1 0 0 0.155 | 0 0 1.5707963")) << c.what;
+    }
+  }
 }
 
 // Both syncs refuse each template with their load texts, before the robot is asked.
 void ExpectLoadRefusedUnasked(const std::vector<fs::path>& templates) {
   int calls = 0;
-  const UrdfSource counted = [&calls](std::string& out) {
-    ++calls;
-    out = kRobotUrdf;
-    return true;
-  };
+  const UrdfSource counted = Counting(calls);
   for (const fs::path& template_path : templates) {
     const std::string path = template_path.string();
     EXPECT_EQ(
@@ -324,6 +416,15 @@ TEST(SyncKinematicsYaml, FailuresLeaveTheTemplateByteIdentical) {
            "Failed to load template YAML at [{path}]", false},
           {"kinematics: [1, \n", Serving(kRobotUrdf), "invalid_argument",
            "Failed to load template YAML at [{path}]", false},
+          // A noncharacter, and bytes that are no UTF-8, which yaml-cpp's emitter would replace
+          // by U+FFFD.
+          {"kinematics:\n  j1: {x: 1}\nbad: \"\\uFFFE\"\n", Serving(kRobotUrdf), "invalid_argument",
+           "Failed to load template YAML at [{path}]", false},
+          {"kinematics:\n  j1: {x: 1}\nbad: \"\xD6\xD6 \xC0\x80\"\n", Serving(kRobotUrdf),
+           "invalid_argument", "Failed to load template YAML at [{path}]", false},
+          // yaml-cpp's loader would never return: it starts empty documents at the "," forever.
+          {"kinematics:\n  j1: {x: 1}\n---\n , x]\n", Serving(kRobotUrdf), "invalid_argument",
+           "Failed to load template YAML at [{path}]", false},
           {"robot: x\n", Serving(kRobotUrdf), "invalid_argument",
            "Missing <kinematics> root node in the template YAML", false},
           {"", Serving(kRobotUrdf), "invalid_argument",
@@ -337,6 +438,9 @@ TEST(SyncKinematicsYaml, FailuresLeaveTheTemplateByteIdentical) {
            "Failed to parse the URDF obtained from server", true},
           {good, Serving("<model/>"), "runtime_error", "Failed to find <robot> element in URDF",
            true},
+          // Out of memory after the load: the fetch stands for all that follows it.
+          {good, [](std::string&) -> bool { throw std::bad_alloc(); }, "runtime_error",
+           "Failed to save updated YAML to [{path}]", true},
           {"kinematics: 3\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
           {"kinematics:\n  j1: 3\n", Serving(kRobotUrdf), "YAML::BadSubscript", "", true},
           // Setting keys would turn a sequence into a map of its indices.
@@ -403,6 +507,13 @@ TEST(SyncKinematicsYaml, GivesEachJointItsOwnValuesAndKeepsTheRest) {
       {"two documents", "kinematics: {j1: {x: 9}}\n---\nkinematics: {j1: {x: 8}}\n", "ok",
        "kinematics: {j1: {x: 0, y: 0, z: 0.155, roll: 0, pitch: 0, yaw: 1.5707963}}\n---\n"
        "kinematics: {j1: {x: 8}}"},
+      // Each alias of an entry is copied: two copies of an entry that is most of the template
+      // would hold more than the template does.
+      {"an entry shared by more joints than the template holds",
+       Filled("e: &e {", "a,", "a}\nkinematics: {j1: *e, j3: *e}\n", 16 * 1024),
+       "invalid_argument: [ostrel::orva::Model::SyncKinematicsYAML] Failed to load template YAML "
+       "at [{path}]",
+       ""},
       {"just over the limit", over_limit,
        "invalid_argument: [ostrel::orva::Model::SyncKinematicsYAML] Failed to load template YAML "
        "at [{path}]",
@@ -413,11 +524,7 @@ TEST(SyncKinematicsYaml, GivesEachJointItsOwnValuesAndKeepsTheRest) {
     const std::string path = (dir / "k.yaml").string();
     WriteFile(path, c.template_text);
     int calls = 0;
-    const UrdfSource counted = [&calls](std::string& out) {
-      ++calls;
-      out = kRobotUrdf;
-      return true;
-    };
+    const UrdfSource counted = Counting(calls);
     std::string expected = c.outcome;
     const auto at = expected.find("{path}");
     if (at != std::string::npos) expected.replace(at, 6, path);
@@ -445,11 +552,7 @@ std::string InChildWithHeadroom(std::uintmax_t headroom, const std::function<std
     ::_exit(written ? 0 : 1);
   }
   ::close(fds[1]);
-  std::string out;
-  char buffer[4096];
-  ssize_t count = 0;
-  while ((count = ::read(fds[0], buffer, sizeof buffer)) > 0) out.append(buffer, buffer + count);
-  ::close(fds[0]);
+  std::string out = test::ReadToEnd(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
@@ -476,11 +579,7 @@ TEST(ModelFileSync, RunningOutOfMemoryWhileLoadingGetsTheLoadText) {
   WriteFile(yaml, yaml_text);
   const std::string out = InChildWithHeadroom(16 * 1024 * 1024, [&] {
     int calls = 0;
-    const UrdfSource counted = [&calls](std::string& text) {
-      ++calls;
-      text = kRobotUrdf;
-      return true;
-    };
+    const UrdfSource counted = Counting(calls);
     return test::Outcome([&] { SyncUrdfTemplate(urdf, counted); }) + "\n" +
            test::Outcome([&] { SyncKinematicsYaml(yaml, counted); }) + "\n" + std::to_string(calls);
   });
@@ -493,6 +592,38 @@ TEST(ModelFileSync, RunningOutOfMemoryWhileLoadingGetsTheLoadText) {
                 yaml + "]\n0");
   EXPECT_EQ(ReadFile(urdf), urdf_text);
   EXPECT_EQ(ReadFile(yaml), yaml_text);
+}
+
+// A "%TAG" directive that makes each of the tags filling the template stand for 8,000 bytes would
+// have yaml-cpp hold and write hundreds of megabytes. Synced in a process that may not map
+// 512 MiB, such a template is refused with the load text, unchanged; whatever it holds, it never
+// runs out of memory.
+TEST(ModelFileSync, ATagDirectiveCannotMakeTheSyncOutgrowItsMemory) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
+#elif defined(__has_feature)  // clang names its sanitizers only this way
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
+#endif
+#endif
+  ScratchDir dir;
+  const std::string path = (dir / "k.yaml").string();
+  const std::string text =
+      Filled("%TAG !e! tag:" + std::string(8000, 'x') + "\n---\nkinematics: {j1: {}}\nbulk: [",
+             "!e!a,", "!e!a]\n", kYamlTemplateLimit);
+  WriteFile(path, text);
+  const std::string out = InChildWithHeadroom(0, [&] {
+    const rlimit limit{512 * 1024 * 1024, RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::string("setrlimit failed");
+    int calls = 0;
+    const UrdfSource counted = Counting(calls);
+    return test::Outcome([&] { SyncKinematicsYaml(path, counted); }) + "\n" + std::to_string(calls);
+  });
+  EXPECT_EQ(out,
+            "invalid_argument: [ostrel::orva::Model::SyncKinematicsYAML] Failed to load template "
+            "YAML at [" +
+                path + "]\n0");
+  EXPECT_TRUE(ReadFile(path) == text) << "the template changed";
 }
 
 }  // namespace

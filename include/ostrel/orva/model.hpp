@@ -163,14 +163,20 @@ class OSTREL_ORVA_API Model {
    * replaced so (directory permissions, an owner the caller cannot give), and the file a
    * symbolic link leads to, are rewritten in place instead, after the room for the new content
    * has been claimed, so that a full disk fails the save with the old content whole.
+   *
+   * The template is saved in tinyxml2's indented layout, four spaces a level: the saved file is
+   * at most 132 times as large as the template (nodes 98 elements deep, the most tinyxml2 reads,
+   * of three bytes each).
    * @param template_urdf_path path of the template: a regular file (or a symbolic link to one)
-   *   of at most 1 MiB (1,048,576 bytes), a size that keeps the memory the call takes below
-   *   512 MiB whatever the template holds.
+   *   of at most 1 MiB (1,048,576 bytes) with no element of more than 256 attributes, bounds
+   *   that keep the call below 512 MiB resident (250 MiB and about a second for the worst shape
+   *   measured) whatever the template holds.
    * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
-   *   regular file, over 1 MiB, not XML, or memory to load it cannot be had) or has no robot
-   *   element; nothing is asked then.
+   *   regular file, over 1 MiB, an element of more than 256 attributes, not XML, or memory to
+   *   load it cannot be had) or has no robot element; nothing is asked then.
    * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
-   *   or the file cannot be saved.
+   *   or the file cannot be saved (memory running out after the load among the causes); the
+   *   file is left as it was.
    */
   void SyncURDF(const std::string& template_urdf_path);
   /**
@@ -185,15 +191,29 @@ class OSTREL_ORVA_API Model {
    * and aliases. A merge key is kept as written, as an ordinary key: the values set beside it
    * override the ones it merges. Only the first YAML document is synced; later ones (after
    * "---") are saved after it, their content unchanged.
+   *
+   * The saved file means to yaml-cpp and to YAML 1.1 readers (PyYAML, most robot software)
+   * what the template meant to each: a quoted scalar is saved double-quoted (so "1.0", "yes"
+   * and "0755" stay strings), a node tagged "!" keeps that tag, and a key longer than 1,024
+   * characters is saved as an explicit key ("? key"), its map in block style. Each synced value
+   * is a plain number, whatever tag or quotes the old value had: the double's \%.17g text, ".0"
+   * added where that has an exponent but no point ("1.0e-300"). A key given twice is set where
+   * yaml-cpp finds it, the first time. The saved file is at most 32 times as large as the
+   * template, plus 64 KiB, plus 256 bytes for each synced joint.
    * @param template_yaml_path path of the template: a regular file (or a symbolic link to one)
-   *   of at most 256 KiB (262,144 bytes), a size that keeps the memory the call takes below
-   *   512 MiB whatever the template holds.
+   *   of at most 256 KiB (262,144 bytes), whose tags written out in full ("\%TAG" directives
+   *   lengthen them) take at most 8 bytes per byte of the template, and whose entries shared
+   *   by aliases, copied for each joint, hold little more than the template itself: bounds that
+   *   keep the call below 512 MiB resident (234 MiB and about a second for the worst shape
+   *   measured) whatever the template holds.
    * @return the number of joints synced.
    * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
-   *   regular file, over 256 KiB, not YAML, or memory to load it cannot be had) or its first
-   *   document has no "kinematics" key; nothing is asked then.
+   *   regular file, beyond the bounds above, not YAML, holding text that is no UTF-8, a
+   *   surrogate or a noncharacter, which yaml-cpp would save as U+FFFD, or memory to load it
+   *   cannot be had) or its first document has no "kinematics" key; nothing is asked then.
    * @throw std::runtime_error when the URDF cannot be obtained, parsed or has no robot element,
-   *   or the file cannot be saved.
+   *   or the file cannot be saved (memory running out after the load, or a save above the size
+   *   bound, among the causes); the file is left as it was.
    * @throw YAML::BadSubscript (yaml-cpp's, a std::runtime_error) when the template has the wrong
    *   shape: a scalar at the top level (before the URDF is asked for), or a scalar or sequence
    *   as the "kinematics" value or as the entry of a joint the URDF names (after it; an empty

@@ -189,7 +189,7 @@ std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSourc
   }
   const YAML::Node& document = documents.front();
   // yaml-cpp's own exception for a scalar at the top level goes to the caller as it is.
-  const YAML::Node kinematics = [&] {
+  YAML::Node kinematics = [&] {
     try {
       YAML::Node found = document["kinematics"];
       if (!found) {
@@ -231,11 +231,15 @@ std::size_t SyncKinematicsYaml(const std::string& template_path, const UrdfSourc
                                           name);
     }
     if (!joints.empty()) documents.front().reset(WithJointValues(document, kinematics, joints));
+    // The nodes are freed once written, before the text is read back, when nothing else holds
+    // them: `joints` and `kinematics` share their memory.
+    joints.clear();
+    kinematics.reset();
 
     std::string saved;
     const std::size_t limit =
         kYamlSavedBytesPerByte * text.size() + kYamlSavedAllowance + kYamlSyncedJointBytes * count;
-    if (!WriteDocuments(documents, text, limit, saved) ||
+    if (!WriteDocuments(std::move(documents), text, limit, saved) ||
         !base::ReplaceFile(template_path, saved.data(), saved.size())) {
       throw not_saved();
     }

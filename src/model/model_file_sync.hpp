@@ -12,13 +12,14 @@ namespace ostrel::orva_impl::model_files {
 
 // Largest template read of each format; a larger one is refused with the load text, unread.
 // Far above real templates (the test arm's URDF is 4.5 KB), and low enough that a whole sync of
-// a template at the limit, whatever its shape, stays below 512 MiB resident and takes about a
-// second at most. bench/model/model_file_sync_bench measures the shapes; the worst are:
-// - URDF: "<!>" nodes 98 elements deep, 250 MiB resident, 358 MiB of address space, 0.9 s.
+// a template at the limit, whatever its shape, stays below 512 MiB resident and takes well under
+// two seconds. bench/model/model_file_sync_bench measures the shapes; the worst are:
+// - URDF: "<!>" nodes 98 elements deep, 250 MiB resident, 359 MiB of address space, 0.6 s.
 //   tinyxml2 takes up to ~50 bytes per byte read, but saves each node indented by four spaces a
 //   level, into a buffer that doubles as it grows and briefly holds the text twice while it does.
-// - YAML: "[:,:,...]", 234 MiB resident, 249 MiB of address space, 1.1 s: yaml-cpp takes ~470
-//   bytes per node, and each two bytes make three nodes.
+// - YAML: "[:,:,...]", 234 MiB resident, 250 MiB of address space: yaml-cpp takes ~470 bytes per
+//   node, and each two bytes make three nodes. The slowest, 1.4 s, is an entry of 128,000 keys
+//   that a listed joint aliases, copied for it.
 inline constexpr std::uintmax_t kUrdfTemplateLimit = 1024 * 1024;
 inline constexpr std::uintmax_t kYamlTemplateLimit = 256 * 1024;
 

@@ -364,7 +364,7 @@ bool ReadsBack(const std::string& written, const std::string& expected) {
 
 }  // namespace
 
-bool WriteDocuments(std::vector<YAML::Node>& documents, const std::string& text, std::size_t limit,
+bool WriteDocuments(std::vector<YAML::Node> documents, const std::string& text, std::size_t limit,
                     std::string& out) {
   out.clear();
   Trace trace;
@@ -379,6 +379,7 @@ bool WriteDocuments(std::vector<YAML::Node>& documents, const std::string& text,
     out.append(emitter.c_str(), emitter.size());
     if (out.size() > limit) return false;
   }
+  documents.clear();  // not needed to read the text back
   return ReadsBack(out, trace.text());
 }
 

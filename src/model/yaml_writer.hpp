@@ -36,10 +36,11 @@ namespace ostrel::orva_impl::model_files {
 // "]"), which its emitter then writes so that they read back as something else, or not at all.
 //
 // The documents are consumed: their tags are overwritten while they are written (yaml-cpp offers
-// no other node identity than pairwise comparison), so they must not be used afterwards. A node
+// no other node identity than pairwise comparison), so they must not be used afterwards; they are
+// released before the text is read back, and freed then where no other handle holds them. A node
 // tagged "!" is told apart by its place in `text` (its mark), so it must be the template's own,
 // not a copy.
-bool WriteDocuments(std::vector<YAML::Node>& documents, const std::string& text, std::size_t limit,
+bool WriteDocuments(std::vector<YAML::Node> documents, const std::string& text, std::size_t limit,
                     std::string& out);
 
 }  // namespace ostrel::orva_impl::model_files

@@ -169,7 +169,7 @@ class OSTREL_ORVA_API Model {
    * of three bytes each).
    * @param template_urdf_path path of the template: a regular file (or a symbolic link to one)
    *   of at most 1 MiB (1,048,576 bytes) with no element of more than 256 attributes, bounds
-   *   that keep the call below 512 MiB resident (250 MiB and about a second for the worst shape
+   *   that keep the call below 512 MiB resident (250 MiB and 0.6 s for the worst shape
    *   measured) whatever the template holds.
    * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
    *   regular file, over 1 MiB, an element of more than 256 attributes, not XML, or memory to
@@ -204,7 +204,7 @@ class OSTREL_ORVA_API Model {
    *   of at most 256 KiB (262,144 bytes), whose tags written out in full ("\%TAG" directives
    *   lengthen them) take at most 8 bytes per byte of the template, and whose entries shared
    *   by aliases, copied for each joint, hold little more than the template itself: bounds that
-   *   keep the call below 512 MiB resident (234 MiB and about a second for the worst shape
+   *   keep the call below 512 MiB resident (234 MiB and 1.4 s for the worst shapes
    *   measured) whatever the template holds.
    * @return the number of joints synced.
    * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a

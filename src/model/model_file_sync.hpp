@@ -18,7 +18,7 @@ namespace ostrel::orva_impl::model_files {
 //   tinyxml2 takes up to ~50 bytes per byte read, but saves each node indented by four spaces a
 //   level, into a buffer that doubles as it grows and briefly holds the text twice while it does.
 // - YAML: "[:,:,...]", 234 MiB resident, 250 MiB of address space: yaml-cpp takes ~470 bytes per
-//   node, and each two bytes make three nodes. The slowest, 1.4 s, is an entry of 128,000 keys
+//   node, and each two bytes make three nodes. The slowest, 1.5 s, is an entry of 128,000 keys
 //   that a listed joint aliases, copied for it.
 inline constexpr std::uintmax_t kUrdfTemplateLimit = 1024 * 1024;
 inline constexpr std::uintmax_t kYamlTemplateLimit = 256 * 1024;

@@ -24,6 +24,7 @@
 #include "model/model_file_sync.hpp"
 #include "model/xml_attribute_count.hpp"
 #include "read_to_end.hpp"
+#include "sanitizers.hpp"
 #include "scratch_dir.hpp"
 #include "thrown.hpp"
 
@@ -562,13 +563,9 @@ std::string InChildWithHeadroom(std::uintmax_t headroom, const std::function<std
 // A template at the limit, of a shape that takes its parser far more than 16 MiB, is refused
 // with the load text when that memory cannot be had; the robot is not asked.
 TEST(ModelFileSync, RunningOutOfMemoryWhileLoadingGetsTheLoadText) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
-#elif defined(__has_feature)  // clang names its sanitizers only this way
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
-#endif
-#endif
+  if (test::kUnderAddressOrThreadSanitizer) {
+    GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
+  }
   ScratchDir dir;
   const std::string urdf = (dir / "t.urdf").string();
   const std::string yaml = (dir / "k.yaml").string();
@@ -599,13 +596,9 @@ TEST(ModelFileSync, RunningOutOfMemoryWhileLoadingGetsTheLoadText) {
 // 512 MiB, such a template is refused with the load text, unchanged; whatever it holds, it never
 // runs out of memory.
 TEST(ModelFileSync, ATagDirectiveCannotMakeTheSyncOutgrowItsMemory) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
-#elif defined(__has_feature)  // clang names its sanitizers only this way
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
-#endif
-#endif
+  if (test::kUnderAddressOrThreadSanitizer) {
+    GTEST_SKIP() << "the sanitizer runtime reserves more address space than the limit leaves";
+  }
   ScratchDir dir;
   const std::string path = (dir / "k.yaml").string();
   const std::string text =

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "sanitizers.hpp"
 #include "scheduler/sleep_until.hpp"
 #include "scheduler_test_support.hpp"
 
@@ -155,13 +156,9 @@ TEST(PosixThreadTest, UnprivilegedSetupFailsAtThePriorityStepAndNeverRunsTheBody
 }
 
 TEST(PosixThreadTest, RefusedMemoryLockWarnsOnceAndTheThreadStillRuns) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "the sanitizer runtime replaces mlockall";
-#elif defined(__has_feature)  // clang names its sanitizers only this way
-#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
-  GTEST_SKIP() << "the sanitizer runtime replaces mlockall";
-#endif
-#endif
+  if (ostrel::test::kUnderAddressOrThreadSanitizer) {
+    GTEST_SKIP() << "the sanitizer runtime replaces mlockall";
+  }
   const std::string out = RunInChild([] {
     if (!testing::ForbidMemoryLock()) return std::string("setup");
     const int refused = mlockall(MCL_CURRENT | MCL_FUTURE) == -1 ? errno : 0;

@@ -204,7 +204,7 @@ class OSTREL_ORVA_API Model {
    *   of at most 256 KiB (262,144 bytes), whose tags written out in full ("\%TAG" directives
    *   lengthen them) take at most 8 bytes per byte of the template, and whose entries shared
    *   by aliases, copied for each joint, hold little more than the template itself: bounds that
-   *   keep the call below 512 MiB resident (234 MiB and 1.4 s for the worst shapes
+   *   keep the call below 512 MiB resident (234 MiB and 1.5 s for the worst shapes
    *   measured) whatever the template holds.
    * @return the number of joints synced.
    * @throw std::invalid_argument when the template cannot be loaded (missing, unreadable, not a
